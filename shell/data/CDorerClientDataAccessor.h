@@ -37,6 +37,9 @@ protected:
     ~CDorerClientDataAccessor() override = default;
 
 private:
+    // The page's bytes of the item (a bit field's whole byte), else its default.
+    EDorerDataAccessResult readStored(uint32_t id, std::vector<uint8_t>& work);
+
     CDorerDataCache mCache;
     bool mIsAttached;
 };
