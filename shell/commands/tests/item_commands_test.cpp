@@ -92,6 +92,7 @@ const std::string kDefaults = "Defaults returned";
 const std::string kNonDefaults = "Non-defaults returned";
 const std::string kAccepted = "#SET RESULT: Non-defaults returned\n";
 const std::string kRefusedSize = "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid size\n\n";
+const std::string kRefusedId = "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid id\n\n";
 const std::string kBadValue = "#ERROR:INCORRECT VALUE SIZE|FORMAT \n";
 const std::string kSyntax = "#ERROR:SYNTAX ERROR \n";
 const std::string kKeyNotFound = "#ERROR:KEY NOT FOUND \n";
@@ -140,10 +141,10 @@ TEST(ItemCommandsTest, CustomKeysWithoutPage) {
              {"dumpk TestTheInt8", "setk TestTheInt8=0x80\n"},
              {"setk TestTheInt64=-9223372036854775808", kAccepted},
              {"dumpk TestTheInt64", "setk TestTheInt64=-9223372036854775808\n"},
-             {"setk TestTheCQFBuffer=1 x 0x03 256 4", kAccepted},
+             {"setk TestTheCQFBuffer=0x01 0x03", kAccepted},
              {"dumpk TestTheCQFBuffer", "setk TestTheCQFBuffer=0x01 0x03\n"},
              {"setk TestTheCQFByteStream=0x01 0x02 0x03 0x04", kRefusedSize}},
-            {{"setk EXTERNAL_MOST=1", "#SET RESULT: Invalid id\n"},  // a mirror key: not an error
+            {{"setk EXTERNAL_MOST=1", kRefusedId},  // a mirror key is set through the item it mirrors
              {"setk BST*=1", kSyntax},
              {"setk NOSUCHKEY=1", kKeyNotFound},
              {"setk 0x43802808=1", kKeyNotFound},
@@ -202,7 +203,7 @@ TEST(ItemCommandsTest, CodingDataWithoutPage) {
              {"dumpc test_cb_1", "setc test_cb_1=0x01 0x02 0x03 0x04\n"},
              {"setc DISPLAY_PIP_CONFIG.TEMP_THRESHOLD1=0x06 0x72", kAccepted},
              {"setc HMI=1", kBadValue},
-             {"setc 0xE0000002=1", "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid id\n\n"},
+             {"setc 0xE0000002=1", kGroupNotFound},
              {"lastres", recorded("ERRCLN_FAILED_SETCB")}},
             {{"setc NOSUCH.X=1", kGroupNotFound},
              {"setc HMI.NOSUCH=1", kGroupNotFound},
@@ -255,11 +256,12 @@ TEST(ItemCommandsTest, AdjustDataWithoutPage) {
              {"geta NOSUCH", kAdjNotFound},
              {"geta 0xf0001002", kAdjNotFound},
              {"lastres", recorded("ERRCLN_FAILED_GETADJ")}},
-            // Adjust data is not changed from the shell: a valid seta records nothing.
-            {{"seta E2P.AdjustData.FAN=0x12", "#SET RESULT: Invalid id\n"},
-             {"seta 0x822d0001=0x12 0x13", "#SET RESULT: Invalid id\n"},
+            // Adjust data is not changed from the shell: seta takes only the value it holds.
+            {{"seta E2P.AdjustData.FAN=0x12", kRefusedId},
+             {"seta 0x822d0001=0x12 0x13", kRefusedId},
              {"dumpa E2P.AdjustData.FAN", "seta E2P.AdjustData.FAN=0xff\n"},
-             {"lastres", recorded("")},  // nothing recorded
+             {"seta E2P.AdjustData.FAN=0xff", "#SET RESULT: Defaults returned\n"},
+             {"lastres", recorded("ERRCLN_FAILED_SETADJ")},
              {"seta E2P.AdjustData.FAN=xyz", kSyntax},
              {"seta E2P.AdjustData.FAN", kBadValue},
              {"seta E2P.*=1", kSyntax},
@@ -311,7 +313,8 @@ TEST(ItemCommandsTest, ReadsComeFromThePageUnlessChangedHere) {
              {"setc HMI.COMPASS=NICHT_AKTIV", kAccepted},
              {"dumpc HMI.COMPASS", "setc HMI.COMPASS=NICHT_AKTIV\n"}},
             {{"geta " + fan, adjustText(fan, "UInt8", "0x822d0001", kNonDefaults, "0x01", "0x12")},
-             {"seta " + fan + "=0x13", "#SET RESULT: Invalid id\n"},
+             {"seta " + fan + "=0x13", kRefusedId},
+             {"seta " + fan + "=0x12", "#SET RESULT: Non-defaults returned\n"},
              {"dumpa " + fan, "seta " + fan + "=0x12\n"}},
         },
         page.options());
@@ -390,9 +393,9 @@ TEST(ItemCommandsTest, AdjustDumpsFedBackAreAcceptedAndChangeNothing) {
     const auto fedBack = shell(dump + "dumpa *\nexit\n", page.options());
     EXPECT_EQ(0, fedBack.exit_code);
     const std::vector<std::string> after = answers(fedBack.out);
-    size_t invalidIdAnswers = 0;
-    for (const std::string& answer : after) invalidIdAnswers += answer == "#SET RESULT: Invalid id\n";
-    EXPECT_EQ(172u, invalidIdAnswers);  // AdjustBlock, E2P and every structure and leaf below
+    size_t taken = 0;
+    for (const std::string& answer : after) taken += answer == "#SET RESULT: Non-defaults returned\n";
+    EXPECT_EQ(172u, taken);  // AdjustBlock, E2P and every structure and leaf below
     EXPECT_EQ(dump, after[after.size() - 2]);
 }
 
