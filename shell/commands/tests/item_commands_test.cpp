@@ -281,6 +281,125 @@ TEST(ItemCommandsTest, AdjustDataWithoutPage) {
         page.options());
 }
 
+// What a set command does not take is a failure, and nothing of it is recorded: a value a
+// piece of which is no byte, an id past 32 bits or with more after its digits, a key or adjust
+// id given to setc, a mirror key, adjust data other than it holds.
+TEST(ItemCommandsTest, NothingIsTakenInPart) {
+    TempRoot root;
+    TestPage page;
+    const std::string buffer = "setk TestTheCQFBuffer=0x00 0x01 0x02 0x03 0x04 0x05 0x06 0x07 0x08 0x09 0x0a 0x0b 0x0c 0x0d 0x0e 0x0f\n";
+    const std::string energyMode = keyText("EnergyMode", "UInt8", "0xf0004103", kDefaults, "0x01", "0x00");
+    expectSessions(
+        {
+            {{"setk TestTheCQFBuffer=1 256 3", kRefusedSize},
+             {"setk TestTheCQFBuffer=x y 7", kRefusedSize},
+             {"setk TestTheCQFBuffer=-1 5", kRefusedSize},
+             {"setk TestTheCQFBuffer=1  0xff", kAccepted},  // two blanks: an empty piece is no piece
+             {"dumpk TestTheCQFBuffer", "setk TestTheCQFBuffer=0x01 0xff\n"},
+             {"setc HMI.COMPASS=0 x", kBadValue},
+             {"setc test_cb_1=1 2 3 256", kBadValue},
+             {"seta E2P.AdjustData.FAN=0xff x", kSyntax},
+             {"lastres", recorded("ERRCLN_FAILED_SETKEY,ERRCLN_FAILED_SETCB,ERRCLN_FAILED_SETADJ")}},
+            {{"getk 0xf0004103", energyMode},
+             {"getk 4026548483", energyMode},
+             {"getk 0x1f0004103", kKeyNotFound},
+             {"getk 8321515779", kKeyNotFound},
+             {"getk 0xf0004103junk", kKeyNotFound},
+             {"dumpk 0xf0004103 ", "setk EnergyMode=0x00\n"},
+             {"setk 0x1f0004103=9", kKeyNotFound},
+             {"setk 4026548483x=9", kKeyNotFound},
+             {"getc 0x143802808", kGroupNotFound},
+             {"dumpc 7x", kGroupNotFound},
+             {"getc 7x.COMPASS", kGroupNotFound},
+             {"setc 0x100000007=0 0", kGroupNotFound},
+             {"geta 0x1822d0001", kAdjNotFound},
+             {"dumpa 0x822d0001-", kAdjNotFound},
+             {"seta 0x822d0001z=0xff", kAdjNotFound},
+             {"check 0x1f0004103=0x00", kKeyNotFound},
+             {"getk EnergyMode", energyMode},
+             {"lastres", recorded("ERRCLN_FAILED_GETKEY,ERRCLN_FAILED_SETKEY,ERRCLN_FAILED_GETCB,ERRCLN_FAILED_SETCB,"
+                                  "ERRCLN_FAILED_GETADJ,ERRCLN_FAILED_SETADJ,ERRCLN_FAILED_CHECK")}},
+            {{"setc 0x822d0001=0x12", kGroupNotFound},  // adjust data
+             {"setc 0xffffff00=0x05", kGroupNotFound},  // TestTheBool
+             {"setc 0xffffff0a=0x41 0x0a 0x42", kGroupNotFound},  // TestTheCQFString
+             {"setc 63=0x01 0x02 0x03 0x04", kAccepted},  // a block by number
+             {"setc 0x43802808=1", kAccepted},          // a function by id
+             {"getk TestTheBool", keyText("TestTheBool", "Bool", "0xffffff00", kDefaults, "0x01", "true")},
+             {"lastres", recorded("ERRCLN_FAILED_SETCB")}},
+        },
+        page.options());
+    // A value not taken ends the shell with status 1, as every other failure.
+    for (const char* line : {"setk EXTERNAL_MOST=1", "seta E2P.AdjustData.FAN=1", "setc 0x822d0001=0x12", "setk VIN=1 x"}) {
+        const auto result = shell(std::string(line) + "\nexit\n", page.options());
+        EXPECT_EQ(1, result.exit_code) << line;
+    }
+}
+
+// One rule for the hexadecimal form of every signed width: the bits of that width. What dumpk
+// prints is taken back with the same bytes.
+TEST(ItemCommandsTest, SignedKeysTakeTheBitsOfTheirWidthInHex) {
+    TempRoot root;
+    TestPage page;
+    const struct {
+        std::string key, value, dump;  // dump empty: refused
+    } cases[] = {
+        {"TestTheInt8", "0x80", "0x80"},       {"TestTheInt8", "-128", "0x80"},     {"TestTheInt8", "128", ""},
+        {"TestTheInt8", "0x100", ""},          {"TestTheInt8", "-129", ""},         {"TestTheInt16", "0x8000", "-32768"},
+        {"TestTheInt16", "0xffff", "-1"},      {"TestTheInt16", "32768", ""},       {"TestTheInt16", "0x10000", ""},
+        {"TestTheInt16", "-32768", "-32768"},  {"TestTheInt32", "0x80000000", "-2147483648"},
+        {"TestTheInt32", "0x100000000", ""},   {"TestTheInt32", "2147483648", ""},
+        {"TestTheInt64", "0xffffffffffffffff", "-1"},                               {"TestTheInt64", "0x10000000000000000", ""},
+        {"TestTheInt64", "9223372036854775808", ""},
+    };
+    std::vector<Session> sessions;
+    for (const auto& c : cases) {
+        if (c.dump.empty()) {
+            sessions.push_back({{"setk " + c.key + "=" + c.value, kRefusedSize}});
+            continue;
+        }
+        const std::string dump = "setk " + c.key + "=" + c.dump + "\n";
+        sessions.push_back({{"setk " + c.key + "=" + c.value, kAccepted},
+                            {"dumpk " + c.key, dump},
+                            {dump.substr(0, dump.size() - 1), kAccepted},
+                            {"dumpk " + c.key, dump}});
+    }
+    expectSessions(sessions, page.options());
+}
+
+// check reads an item in every form getc takes and compares all of its value: the bytes of a
+// multi-byte function, a named value whole, a named value called by a number in quotes.
+TEST(ItemCommandsTest, CheckComparesTheWholeValue) {
+    TempRoot root;
+    TestPage page;
+    ASSERT_TRUE(page.write(PageImage().add(0xFFFFFF0A, {'A', 0, 'B'}).build()));  // TestTheCQFString
+    const std::string success = "#CHECK RESULT: Success\n";
+    const auto mismatch = [](const std::string& expected, const std::string& received) {
+        return "#ERROR:INCORRECT VALUE SIZE|FORMAT #CHECK RESULT: expected<" + expected + "> | receive<" + received + ">\n\n";
+    };
+    const std::string nul("A\0B", 3);
+    expectSessions(
+        {
+            {{"check test_cbfunc_1_1_3bytes=0x00 0x00 0x00", success},
+             {"check test_cb_1.test_cbfunc_1_1_3bytes=0x00 0x00 0x00", success},
+             {"check test_cb_1.test_cbfunc_1_1_3bytes=0x00 0x00", mismatch("0x00 0x00", "0x00 0x00 0x00")},
+             {"check TEMP_THRESHOLD1=WERT_1650", success},
+             {"check TEMP_THRESHOLD1=0x06 0x72", success},
+             {"check TEMP_THRESHOLD1=0x06", mismatch("0x06", "0x06 0x72")},
+             {"check HMI.COMPASS=NICHT_AKTIV", success},
+             {"check 7.COMPASS=NICHT_AKTIV", success},
+             {"check 0x43802808=AKTIV", mismatch("0x01", "0x00")},
+             {"check HMI.COMPASS=01", mismatch("01", "0x00")},
+             {"check HMI.NOSUCH=0x00", kKeyNotFound},
+             {"setc HMI.SPEED_WARNING_OFFSET=\"20\"", kAccepted},
+             {"check HMI.SPEED_WARNING_OFFSET=\"20\"", success},
+             {"check HMI.SPEED_WARNING_OFFSET=20", mismatch("20", "0x04")},
+             {"getk TestTheCQFString", keyText("TestTheCQFString", "CQFString", "0xffffff0a", kNonDefaults, "0x03", nul)},
+             {"check TestTheCQFString=A", mismatch("A", nul)},
+             {"check E2P.AdjustData.FAN=0xff", success}},
+        },
+        page.options());
+}
+
 TEST(ItemCommandsTest, ReadsComeFromThePageUnlessChangedHere) {
     TempRoot root;
     TestPage page;
