@@ -443,9 +443,10 @@ TEST(ItemCommandsTest, ReadsComeFromThePageUnlessChangedHere) {
 std::vector<uint8_t> keyValue(const DorerDataNode& key, uint8_t seed) {
     std::vector<uint8_t> value(key.getSize());
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(seed * 31 + i * 7 + 0x80);
-    if (key.getValueType() == 13) {  // CQFString: printable characters
-        for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>('A' + (seed + i) % 26);
+    if (key.getValueType() == 13) {  // CQFString: printable characters, a blank among them
+        for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i == 1 ? ' ' : 'A' + (seed + i) % 26);
     }
+    if (key.getValueType() == 1) value.assign(1, 0x01);  // Bool: true is 0x01
     return value;
 }
 
@@ -516,6 +517,58 @@ TEST(ItemCommandsTest, AdjustDumpsFedBackAreAcceptedAndChangeNothing) {
     for (const std::string& answer : after) taken += answer == "#SET RESULT: Non-defaults returned\n";
     EXPECT_EQ(172u, taken);  // AdjustBlock, E2P and every structure and leaf below
     EXPECT_EQ(dump, after[after.size() - 2]);
+}
+
+// The settings server stand-in on the page of the test, with its data in a directory of its own.
+class Server {
+public:
+    Server(const TestPage& page, const std::string& dataDir)
+        : mProcess({hu::testing::binPath("sysetsrvora"), "--data-dir=" + dataDir}, page.options()) {
+        EXPECT_TRUE(hu::testing::waitUntil([this] { return mProcess.err().find("serving") != std::string::npos; }));
+    }
+
+private:
+    Process mProcess;
+};
+
+hu::testing::RunResult connectedShell(const std::string& input, const Process::Options& options) {
+    return hu::testing::run({hu::testing::binPath("cfgshell")}, input, options);
+}
+
+// Every key and coding item holds a value other than its default (values without a name,
+// negative numbers, strings with a blank): its dump lines, fed to a server that holds the
+// defaults and stored there, give back the same dump. Mirror keys follow the items they mirror.
+TEST(ItemCommandsTest, DumpsFedBackAndStoredRestoreEveryItem) {
+    TempRoot root;
+    TestPage source;
+    ASSERT_TRUE(source.write(roundTripPage()));
+    const std::string dumps = "dumpk *\ndumpc *\ndumpc *.*\n";
+    const std::vector<std::string> fromPage = answers(shell(dumps + "exit\n", source.options()).out);
+    ASSERT_EQ(5u, fromPage.size());
+    const std::string lines = fromPage[1] + fromPage[2] + fromPage[3];
+
+    // The first server takes the page's values; its dump is fed to a second one.
+    TestPage first, second;
+    std::string dumped;
+    {
+        Server server(first, root.host("/first"));
+        const auto fed = connectedShell(lines + "store\nexit\n", first.options());
+        ASSERT_EQ(0, fed.exit_code) << fed.out;
+        const std::vector<std::string> after = answers(connectedShell(dumps + "exit\n", first.options()).out);
+        ASSERT_EQ(5u, after.size());
+        EXPECT_EQ(fromPage[2], after[2]);
+        EXPECT_EQ(fromPage[3], after[3]);
+        dumped = after[1] + after[2] + after[3];
+    }
+    Server server(second, root.host("/second"));
+    const std::vector<std::string> defaults = answers(connectedShell(dumps + "exit\n", second.options()).out);
+    ASSERT_EQ(5u, defaults.size());
+    EXPECT_NE(dumped, defaults[1] + defaults[2] + defaults[3]);
+    const auto fed = connectedShell(dumped + "store\nexit\n", second.options());
+    EXPECT_EQ(0, fed.exit_code) << fed.out;  // every line taken
+    const std::vector<std::string> stored = answers(connectedShell(dumps + "exit\n", second.options()).out);
+    ASSERT_EQ(5u, stored.size());
+    EXPECT_EQ(dumped, stored[1] + stored[2] + stored[3]);
 }
 
 }  // namespace
