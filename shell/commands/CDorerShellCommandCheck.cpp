@@ -28,7 +28,7 @@ void CDorerShellCommandCheck::start() {
     if (!mName.isEmpty() && !mExpected.isEmpty()) {
         DorerDataNodeRef node;
         // Not exactly one item of that name (none, or several for a pattern): not found.
-        if (selectOne(findItems(mName, 0, DorerDataNode::AnyKind), eShellKeyNotFound, node) != eShellValid) {
+        if (selectOne(findTargets(), eShellKeyNotFound, node) != eShellValid) {
             code = eShellKeyNotFound;
         } else {
             EDorerDataAccessResult read = eDorerDataAccessInvalidId;
@@ -41,6 +41,17 @@ void CDorerShellCommandCheck::start() {
     }
     mResult = CDorerShellResult(code, text);
     complete(ERRCLN_FAILED_CHECK);
+}
+
+DorerDataNodeList CDorerShellCommandCheck::findTargets() const {
+    // Every form getk, getc and geta take: an id, a name or pattern, "group.function".
+    if (const uint32_t id = idOf(mName)) return findItems(CQFString(), id, DorerDataNode::AnyKind);
+    DorerDataNodeList found = findItems(mName, 0, DorerDataNode::AnyKind);
+    if (!found.empty()) return found;
+    CQFString group, function;
+    NDorerShellCodingNames::split(mName, group, function);
+    if (function.isEmpty()) return found;
+    return findCodingItems(group, function, idOf(group));
 }
 
 bool CDorerShellCommandCheck::readActual(const DorerDataNode& node, uint32_t& code, EDorerDataAccessResult& read,
@@ -72,13 +83,11 @@ bool CDorerShellCommandCheck::readActual(const DorerDataNode& node, uint32_t& co
 
 void CDorerShellCommandCheck::resolveValueName(const DorerDataNode& function, uint32_t& code) {
     if (NDorerShellValueText::isNumber(mExpected)) return;
-    const DorerDataNode* named = NDorerShellCodingNames::findNamedValue(function, mExpected);
-    if (!named) {
-        code = eShellIncorrectValue;
-        return;
-    }
-    const uint32_t firstByte = named->getSize() > 0 && named->getValue() ? named->getValue()[0] : 0;
-    mExpected = CQFString().format("0x%.2x", firstByte);
+    // A name in double quotes may be a number ("20"), as dumpc prints it. Any other text is
+    // compared as it is (the bytes "0x00 0x00 0x00").
+    const DorerDataNode* named = NDorerShellCodingNames::findNamedValue(function, NDorerShellCodingNames::unquoted(mExpected));
+    if (!named) return;
+    mExpected = NDorerShellFormat::formatBytes(CQFBuffer(named->getValue(), named->getSize()));
     code = eShellValid;
 }
 

@@ -13,8 +13,10 @@ private:
     // The item's code of failure by its kind and its value text; false when the kind has no
     // value to check.
     bool readActual(const DorerDataNode& node, uint32_t& code, EDorerDataAccessResult& read, CQFString& actual);
+    // Not exactly one item: a list of another size.
+    DorerDataNodeList findTargets() const;
     // A coding function checked against a value name: the expected text becomes that value's
-    // first byte; code 7 when the function has no value of that name.
+    // bytes.
     void resolveValueName(const DorerDataNode& function, uint32_t& code);
     CQFString compare(uint32_t& code, const CQFString& actual) const;
 

@@ -8,7 +8,7 @@
 
 class CDorerShellCommandGetAdj : public CDorerShellItemCommand {
 public:
-    CDorerShellCommandGetAdj(const CQFString& name, uint32_t id, bool dump) : mName(name), mId(id), mDump(dump) {}
+    CDorerShellCommandGetAdj(const CQFString& name, uint32_t id, bool dump) : mName(name), mId(wholeId(name, id)), mDump(dump) {}
     void start() override;
 
 private:

@@ -30,8 +30,9 @@ CQFString valueText(const DorerDataNode& function, const CQFBuffer& value, bool 
 }
 }  // namespace
 
-CDorerShellCommandGetCb::CDorerShellCommandGetCb(const CQFString& name, uint32_t id, bool dump) : mId(id), mDump(dump) {
+CDorerShellCommandGetCb::CDorerShellCommandGetCb(const CQFString& name, uint32_t id, bool dump) : mId(0), mDump(dump) {
     NDorerShellCodingNames::split(name, mGroup, mFunction);
+    mId = wholeId(mGroup, id);  // "7.COMPASS": the function COMPASS of block 7
 }
 
 void CDorerShellCommandGetCb::start() {
@@ -40,35 +41,20 @@ void CDorerShellCommandGetCb::start() {
     complete(ERRCLN_FAILED_GETCB);
 }
 
-DorerDataNodeList CDorerShellCommandGetCb::findCandidates() const {
-    if (mId != 0) return findItems(CQFString(), mId, DorerDataNode::Cb | DorerDataNode::CbFunction);
-    DorerDataNodeList blocks = findItems(mGroup, 0, DorerDataNode::Cb);
-    return blocks.empty() ? findItems(mGroup, 0, DorerDataNode::CbFunction) : blocks;
-}
-
 CDorerShellResult CDorerShellCommandGetCb::read() const {
     if (mGroup.isEmpty() && mId == 0) return CDorerShellResult(eShellSyntaxError, CQFString());
-    const DorerDataNodeList candidates = findCandidates();
-    if (candidates.empty()) return CDorerShellResult(eShellCbDataGroupNotFound, CQFString());
-
     std::vector<CQFString> texts;
-    if (mFunction.isEmpty() && candidates.front()->getKind() == DorerDataNode::Cb) {
-        for (const DorerDataNodeRef& block : candidates) texts.push_back(describeBlock(*block));
-    } else if (mFunction.isEmpty()) {
-        // A function found by its bare name or id: its block is named by the id, and shown by number.
-        const DorerDataNode& function = *candidates.front();
-        const uint32_t blockNumber = DorerItemId_blockNumber(function.getId());
+    for (const DorerDataNodeRef& item : findCodingItems(mGroup, mFunction, mId)) {
+        if (item->getKind() == DorerDataNode::Cb) {
+            texts.push_back(describeBlock(*item));
+            continue;
+        }
+        // A function found by its bare name or id shows its block by number.
+        const uint32_t blockNumber = DorerItemId_blockNumber(item->getId());
         DorerDataNodeRef block;
         DorerDataDictionary::findById(DorerDataDictionary::getRoot(), blockNumber, block);
-        texts.push_back(describeFunction(block ? block->getName() : CQFString(), NDorerShellItemText::hex(blockNumber),
-                                         function));
-    } else {
-        for (const DorerDataNodeRef& block : candidates) {
-            if (block->getKind() != DorerDataNode::Cb) continue;
-            for (const DorerDataNodeRef& function : findBelow(block, mFunction, DorerDataNode::CbFunction)) {
-                texts.push_back(describeFunction(block->getName(), NDorerShellItemText::hex(block->getAddress()), *function));
-            }
-        }
+        const uint32_t address = mFunction.isEmpty() || !block ? blockNumber : block->getAddress();
+        texts.push_back(describeFunction(block ? block->getName() : CQFString(), NDorerShellItemText::hex(address), *item));
     }
     if (texts.empty()) return CDorerShellResult(eShellCbDataGroupNotFound, CQFString());
     return CDorerShellResult(eShellValid, NDorerShellItemText::join(texts));

@@ -13,7 +13,6 @@ public:
 
 private:
     CDorerShellResult read() const;
-    DorerDataNodeList findCandidates() const;
     CQFString describeBlock(const DorerDataNode& block) const;
     CQFString describeFunction(const CQFString& blockName, const CQFString& address, const DorerDataNode& function) const;
 

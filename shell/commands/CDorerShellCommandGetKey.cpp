@@ -7,6 +7,7 @@
 #include "DorerShellValueText.h"
 #include "EDorerValueType.h"
 #include "NDorerShellResources.h"
+#include "dorerDefaults.h"
 #include "qf/QFTrace.h"
 
 namespace {
@@ -14,6 +15,9 @@ const CQFTraceScopeDef kScope("sys_data_systemsettings_shell_CDorerShellCommandG
 
 const char kDescription[] = " NAME: %name%\n TYPE: %type%\n   ID: %id%\nMODIF: %modifier%\n SIZE: %size%\nVALUE: %value%\n";
 const char kDump[] = "setk %name%=%value%\n";
+// A mirror key is set through the item it mirrors; its line is kept as a comment, so that a
+// dump fed back is taken whole and the store brings the mirror its value.
+const char kMirrorDump[] = "#setk %name%=%value%\n";
 }  // namespace
 
 void CDorerShellCommandGetKey::start() {
@@ -35,7 +39,8 @@ CQFString CDorerShellCommandGetKey::describe(const DorerDataNode& key) const {
     CQFBuffer value;
     const EDorerDataAccessResult access = readItem(key.getId(), value);
     if (access != eDorerDataAccessNonDefaults && access != eDorerDataAccessDefaults) value.clear();
-    return NDorerShellItemText::fill(mDump ? kDump : kDescription,
+    const char* dump = dorerDefaults_isMirrorKey(key.getId()) ? kMirrorDump : kDump;
+    return NDorerShellItemText::fill(mDump ? dump : kDescription,
                                      {{"%name%", key.getName()},
                                       {"%value%", NDorerShellValueText::formatKeyValue(key.getValueType(), value)},
                                       {"%id%", NDorerShellItemText::hex(key.getId())},

@@ -8,7 +8,7 @@
 
 class CDorerShellCommandGetKey : public CDorerShellItemCommand {
 public:
-    CDorerShellCommandGetKey(const CQFString& name, uint32_t id, bool dump) : mName(name), mId(id), mDump(dump) {}
+    CDorerShellCommandGetKey(const CQFString& name, uint32_t id, bool dump) : mName(name), mId(wholeId(name, id)), mDump(dump) {}
     void start() override;
 
 private:

@@ -22,5 +22,12 @@ CDorerShellResult CDorerShellCommandSetAdj::check() const {
     if (found != eShellValid) return CDorerShellResult(found, CQFString());
     CQFBuffer bytes;
     if (!NDorerShellValueText::parseByteList(mValue, bytes)) return CDorerShellResult(eShellSyntaxError, CQFString());
-    return CDorerShellResult(eShellValid, NDorerShellItemText::setResult(eDorerDataAccessInvalidId));
+    // Adjust data is not changed from the shell: the value it already holds is taken (so that
+    // what dumpa printed is accepted back), any other is refused.
+    CQFBuffer held;
+    const EDorerDataAccessResult read = readItem(range->getId(), held);
+    if ((read == eDorerDataAccessNonDefaults || read == eDorerDataAccessDefaults) && held == bytes) {
+        return CDorerShellResult(eShellValid, NDorerShellItemText::setResult(read));
+    }
+    return CDorerShellResult(eShellIncorrectValue, NDorerShellItemText::setResult(eDorerDataAccessInvalidId));
 }

@@ -9,7 +9,7 @@
 
 class CDorerShellCommandSetAdj : public CDorerShellItemCommand {
 public:
-    CDorerShellCommandSetAdj(const CQFString& name, uint32_t id, const CQFString& value) : mName(name), mId(id), mValue(value) {}
+    CDorerShellCommandSetAdj(const CQFString& name, uint32_t id, const CQFString& value) : mName(name), mId(wholeId(name, id)), mValue(value) {}
     void start() override;
 
 private:

@@ -9,8 +9,9 @@ const CQFTraceScopeDef kScope("sys_data_systemsettings_shell_CDorerShellCommandS
 }  // namespace
 
 CDorerShellCommandSetCb::CDorerShellCommandSetCb(const CQFString& name, uint32_t id, const CQFString& value)
-    : mId(id), mValue(NDorerShellCodingNames::normalisedValue(value)) {
+    : mId(0), mValue(NDorerShellCodingNames::normalisedValue(value)) {
     NDorerShellCodingNames::split(name, mGroup, mFunction);
+    mId = wholeId(mGroup, id);
 }
 
 void CDorerShellCommandSetCb::start() {
@@ -34,7 +35,8 @@ CDorerShellResult CDorerShellCommandSetCb::set() const {
 }
 
 uint32_t CDorerShellCommandSetCb::findTarget(DorerDataNodeRef& target) const {
-    if (mId != 0) return selectOne(findItems(CQFString(), mId, DorerDataNode::AnyKind), eShellCbDataGroupNotFound, target);
+    // Keys have their own command with its type checks, and adjust data is not changed here.
+    if (mId != 0) return selectOne(findItems(CQFString(), mId, kCodingKinds), eShellCbDataGroupNotFound, target);
     if (mGroup.isEmpty()) return eShellSyntaxError;
     DorerDataNodeRef block;
     const uint32_t blockFound = selectOne(findItems(mGroup, 0, DorerDataNode::Cb), eShellCbDataGroupNotFound, block);

@@ -31,6 +31,7 @@ CDorerShellResult CDorerShellCommandSetKey::set() const {
     CQFBuffer value;
     NDorerShellValueText::parseKeyValue(valueType, mValue, value);
     const int result = setItem(key->getId(), value);
-    return CDorerShellResult(result == eDorerDataAccessInvalidSize ? eShellIncorrectValue : eShellValid,
+    // Like setc: whatever set item did not record (a mirror key, too) is a failure.
+    return CDorerShellResult(result == eDorerDataAccessNonDefaults ? eShellValid : eShellIncorrectValue,
                              NDorerShellItemText::setResult(static_cast<EDorerDataAccessResult>(result)));
 }

@@ -7,7 +7,7 @@
 
 class CDorerShellCommandSetKey : public CDorerShellItemCommand {
 public:
-    CDorerShellCommandSetKey(const CQFString& name, uint32_t id, const CQFString& value) : mName(name), mId(id), mValue(value) {}
+    CDorerShellCommandSetKey(const CQFString& name, uint32_t id, const CQFString& value) : mName(name), mId(wholeId(name, id)), mValue(value) {}
     void start() override;
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "DorerItemId.h"
+#include "DorerItemSpan.h"
 #include "DorerPageGetLib.h"
 #include "DorerShellLog.h"
 #include "dorerDefaults.h"
@@ -72,9 +73,33 @@ void CDorerClientDataAccessor::update() {
 }
 
 EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, uint32_t id, CQFBuffer& out) {
-    if (mCache.getChange(clientKey, id, out)) return eDorerDataAccessNonDefaults;
+    SDorerItemSpan span;
+    std::vector<SDorerItemChange> codingChanges;
+    if (DorerItemSpan_get(id, 0, span)) codingChanges = mCache.getCodingChanges(clientKey, span.mBlock);
+    if (codingChanges.empty() && mCache.getChange(clientKey, id, out)) return eDorerDataAccessNonDefaults;
 
-    std::vector<uint8_t> work(dorerDefaults_getSize(id));
+    std::vector<uint8_t> work;
+    EDorerDataAccessResult result = readStored(id, work);
+    if (result == eDorerDataAccessInvalidId) {
+        return mCache.getChange(clientKey, id, out) ? eDorerDataAccessNonDefaults : result;
+    }
+    // The block and its functions are written in the order they were set: the value read is
+    // the stored one with every pending change of its bits laid over it in that order.
+    if (!codingChanges.empty() && DorerItemSpan_get(id, static_cast<uint32_t>(work.size()), span)) {
+        for (const SDorerItemChange& change : codingChanges) {
+            SDorerItemSpan changed;
+            if (DorerItemSpan_get(change.mItemId, static_cast<uint32_t>(change.mData.getSize()), changed) &&
+                DorerItemSpan_overlay(span, work, changed, DorerItemSpan_bytesOf(change.mItemId, change.mData))) {
+                result = eDorerDataAccessNonDefaults;
+            }
+        }
+    }
+    out = DorerItemSpan_valueOf(id, work);
+    return result;
+}
+
+EDorerDataAccessResult CDorerClientDataAccessor::readStored(uint32_t id, std::vector<uint8_t>& work) {
+    work.assign(dorerDefaults_getSize(id), 0);
     uint32_t length = 0;
     EDorerDataAccessResult result = eDorerDataAccessInvalidId;
     if (mIsAttached) {
@@ -97,11 +122,6 @@ EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, u
                    "from dorerDefaults_getBuffer()");
         }
     }
-
-    if (result == eDorerDataAccessInvalidId) return result;
-    if (DorerItemId_isBitField(id) && length == 1) work[0] = DorerItemId_fieldValue(id, work[0]);
-    // The framework's buffer grows to take the bytes, so the copy is always whole.
-    out.resize(length);
-    if (length > 0) out.copyTo(work.data(), length, 0);
+    work.resize(length);
     return result;
 }

@@ -22,7 +22,8 @@ public:
     void update();
 
     // With result 1 (no value anywhere) out is left unchanged. A bit field reads as its field
-    // value.
+    // value. A coding item reads with every pending change of its bits, block or function,
+    // in the order they were set.
     EDorerDataAccessResult getBuffer(uint32_t clientKey, uint32_t id, CQFBuffer& out);
 
     void addChange(uint32_t clientKey, uint32_t id, const CQFBuffer& value) { mCache.addChange(clientKey, id, value); }
@@ -37,6 +38,9 @@ protected:
     ~CDorerClientDataAccessor() override = default;
 
 private:
+    // The page's bytes of the item (a bit field's whole byte), else its default.
+    EDorerDataAccessResult readStored(uint32_t id, std::vector<uint8_t>& work);
+
     CDorerDataCache mCache;
     bool mIsAttached;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "DorerItemSpan.h"
 #include "qf/QFAssert.h"
 
 namespace {
@@ -24,13 +25,58 @@ SDorerItemChange* findChange(DorerChangeSet& set, uint32_t itemId) {
     return nullptr;
 }
 
-// A newer value replaces the one of the same id; other changes are appended.
-void merge(DorerChangeSet& set, uint32_t itemId, const CQFBuffer& value) {
-    if (SDorerItemChange* change = findChange(set, itemId)) {
-        change->mData = value;
-    } else {
-        set.mChanges.push_back({itemId, value});
+// Coding items share bytes (a block and its functions, a field and the bits of its byte);
+// other items only their own id.
+bool overlaps(const SDorerItemChange& a, uint32_t id, const CQFBuffer& value) {
+    SDorerItemSpan x, y;
+    if (!DorerItemSpan_get(a.mItemId, static_cast<uint32_t>(a.mData.getSize()), x) ||
+        !DorerItemSpan_get(id, static_cast<uint32_t>(value.getSize()), y)) {
+        return a.mItemId == id;
     }
+    return DorerItemSpan_overlaps(x, y);
+}
+
+bool coveredBy(const SDorerItemChange& a, uint32_t id, const CQFBuffer& value) {
+    SDorerItemSpan outer, inner;
+    return a.mItemId != id && DorerItemSpan_get(id, static_cast<uint32_t>(value.getSize()), outer) &&
+           DorerItemSpan_get(a.mItemId, static_cast<uint32_t>(a.mData.getSize()), inner) &&
+           DorerItemSpan_covers(outer, inner);
+}
+
+// The service writes a set's changes in order, so the value set last must come after every
+// change that shares bits with it: a change it covers whole is dropped, and a change of the
+// same id moves behind the others when a later change shares bits with it (else its value is
+// replaced where it stands).
+void merge(DorerChangeSet& set, uint32_t itemId, const CQFBuffer& value) {
+    auto& changes = set.mChanges;
+    changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                 [&](const SDorerItemChange& c) { return coveredBy(c, itemId, value); }),
+                  changes.end());
+    auto same = std::find_if(changes.begin(), changes.end(), [&](const SDorerItemChange& c) { return c.mItemId == itemId; });
+    if (same != changes.end()) {
+        if (std::none_of(same + 1, changes.end(), [&](const SDorerItemChange& c) { return overlaps(c, itemId, value); })) {
+            same->mData = value;
+            return;
+        }
+        changes.erase(same);
+    }
+    changes.push_back({itemId, value});
+}
+
+// A change reopened behind later sets must not undo them: bits a later change wrote are
+// taken into it, and it is dropped when a later change covers it whole.
+bool updateByLater(SDorerItemChange& change, const SDorerItemChange& later) {
+    if (later.mItemId == change.mItemId || coveredBy(change, later.mItemId, later.mData)) return false;
+    SDorerItemSpan to, from;
+    if (!DorerItemSpan_get(change.mItemId, static_cast<uint32_t>(change.mData.getSize()), to) ||
+        !DorerItemSpan_get(later.mItemId, static_cast<uint32_t>(later.mData.getSize()), from)) {
+        return true;
+    }
+    std::vector<uint8_t> bytes = DorerItemSpan_bytesOf(change.mItemId, change.mData);
+    if (DorerItemSpan_overlay(to, bytes, from, DorerItemSpan_bytesOf(later.mItemId, later.mData))) {
+        change.mData = DorerItemSpan_valueOf(change.mItemId, bytes);
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,6 +133,22 @@ bool CDorerDataCache::getChange(uint32_t clientKey, uint32_t itemId, CQFBuffer& 
     return false;
 }
 
+std::vector<SDorerItemChange> CDorerDataCache::getCodingChanges(uint32_t clientKey, uint32_t block) {
+    CQFMutexLocker locker(mMutex);
+    std::vector<SDorerItemChange> found;
+    DorerClientChanges* client = findClient(clientKey);
+    if (client == nullptr) return found;
+    for (const DorerChangeSet& set : client->mChangeSets) {
+        for (const SDorerItemChange& change : set.mChanges) {
+            SDorerItemSpan span;
+            if (DorerItemSpan_get(change.mItemId, static_cast<uint32_t>(change.mData.getSize()), span) && span.mBlock == block) {
+                found.push_back(change);
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<SDorerItemChange> CDorerDataCache::getPendingChanges(uint32_t clientKey) {
     DorerClientChanges* client = findClient(clientKey);
     if (client == nullptr) return {};
@@ -131,17 +193,19 @@ void CDorerDataCache::reopenChangeSet(uint32_t clientKey, uint32_t changeSetId) 
         doCheapAssert(__LINE__, kSource);
         return;
     }
-    // Sets sent after this one hold newer values for their ids: the reopened set must not
-    // shadow them, so it keeps only the ids no later set holds. The pending changes are newer
-    // still and win. The reopened set goes last, where the newest set belongs.
+    // Sets sent after this one hold newer values: the reopened set goes last, where the newest
+    // set belongs, so it keeps only what no later set wrote. The pending changes are newer
+    // still and win.
     auto& sets = client->mChangeSets;
     auto sent = std::find_if(sets.begin(), sets.end(), [&](const DorerChangeSet& s) { return s.mChangeSetId == changeSetId; });
     DorerChangeSet reopened{kDorerPendingChangeSetId, {}};
-    for (const SDorerItemChange& change : sent->mChanges) {
-        const bool newerSent = std::any_of(sent + 1, sets.end(), [&](DorerChangeSet& later) {
-            return later.mChangeSetId != kDorerPendingChangeSetId && findChange(later, change.mItemId) != nullptr;
-        });
-        if (!newerSent) reopened.mChanges.push_back(change);
+    for (SDorerItemChange change : sent->mChanges) {
+        bool kept = true;
+        for (auto later = sent + 1; kept && later != sets.end(); ++later) {
+            if (later->mChangeSetId == kDorerPendingChangeSetId) continue;
+            for (const SDorerItemChange& newer : later->mChanges) kept = kept && updateByLater(change, newer);
+        }
+        if (kept) reopened.mChanges.push_back(change);
     }
     sets.erase(sent);
     auto pending = std::find_if(sets.begin(), sets.end(),

@@ -1,6 +1,7 @@
 // Values this process has set but the shared page does not show yet, per client key: one
 // pending set (not yet sent, id 0xFFFFFFFF) and the sets sent under their change-set ids,
-// oldest first. Reads prefer the pending set, then the newest sent set.
+// oldest first. Reads prefer the pending set, then the newest sent set. Within a set, changes
+// that share bits stand in the order they were set.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ constexpr uint32_t kDorerPendingChangeSetId = 0xFFFFFFFFu;
 
 struct DorerChangeSet {
     uint32_t mChangeSetId = kDorerPendingChangeSetId;
-    std::vector<SDorerItemChange> mChanges;  // in the order first set
+    std::vector<SDorerItemChange> mChanges;  // a change after every earlier one it shares bits with
 };
 
 struct DorerClientChanges {
@@ -28,6 +29,9 @@ public:
     uint32_t createClientKey();
     void addChange(uint32_t clientKey, uint32_t itemId, const CQFBuffer& value);
     bool getChange(uint32_t clientKey, uint32_t itemId, CQFBuffer& out);
+    // The changes of a coding block and its functions in the order the service writes them
+    // (sets oldest first, each in its order), for reads that combine them.
+    std::vector<SDorerItemChange> getCodingChanges(uint32_t clientKey, uint32_t block);
     std::vector<SDorerItemChange> getPendingChanges(uint32_t clientKey);
     void commitPending(uint32_t clientKey, uint32_t changeSetId);
     void removeChangeSet(uint32_t clientKey, uint32_t changeSetId, bool lock);

@@ -1,8 +1,28 @@
 #include "CDorerShellItemCommand.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 #include "CDorerClientDataAccessor.h"
 #include "CzoqDorerClientStore.h"
 #include "DorerDataDictionary.h"
+
+uint32_t CDorerShellItemCommand::idOf(const CQFString& argument) {
+    const std::string& text = argument.str();
+    if (text.empty() || !isdigit(static_cast<unsigned char>(text[0]))) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = strtoull(text.c_str(), &end, 0);
+    if (errno == ERANGE || *end != '\0' || value > UINT32_MAX) return 0;
+    return static_cast<uint32_t>(value);
+}
+
+uint32_t CDorerShellItemCommand::wholeId(const CQFString& argument, uint32_t parsedId) {
+    return parsedId != 0 && idOf(argument) == parsedId ? parsedId : 0;
+}
 
 DorerDataNodeList CDorerShellItemCommand::findItems(const CQFString& name, uint32_t id, uint32_t kindMask) {
     const DorerDataNodeRef root = DorerDataDictionary::getRoot();
@@ -12,6 +32,22 @@ DorerDataNodeList CDorerShellItemCommand::findItems(const CQFString& name, uint3
     if (DorerDataDictionary::findById(root, id, node) && (kindMask == DorerDataNode::AnyKind || (node->getKind() & kindMask)))
         found.push_back(node);
     return found;
+}
+
+DorerDataNodeList CDorerShellItemCommand::findCodingItems(const CQFString& group, const CQFString& function, uint32_t id) {
+    DorerDataNodeList candidates = id != 0 ? findItems(CQFString(), id, kCodingKinds) : findItems(group, 0, DorerDataNode::Cb);
+    if (candidates.empty() && id == 0) candidates = findItems(group, 0, DorerDataNode::CbFunction);
+    if (candidates.empty()) return candidates;
+    if (function.isEmpty()) {
+        if (candidates.front()->getKind() == DorerDataNode::Cb) return candidates;
+        return {candidates.front()};
+    }
+    DorerDataNodeList functions;
+    for (const DorerDataNodeRef& block : candidates) {
+        if (block->getKind() != DorerDataNode::Cb) continue;
+        for (const DorerDataNodeRef& found : findBelow(block, function, DorerDataNode::CbFunction)) functions.push_back(found);
+    }
+    return functions;
 }
 
 DorerDataNodeList CDorerShellItemCommand::findBelow(const DorerDataNodeRef& start, const CQFString& pattern,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DorerShellValueText.h"
+#include "dorerDefaults.h"
 
 namespace NDorerShellCodingNames {
 
@@ -16,13 +17,13 @@ const DorerDataNode* findChild(const DorerDataNode& node, TMatch matches) {
     return nullptr;
 }
 
+}  // namespace
+
 CQFString unquoted(const CQFString& name) {
     const std::string& text = name.str();
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return name.getMid(1, text.size() - 2);
     return name;
 }
-
-}  // namespace
 
 void split(const CQFString& text, CQFString& group, CQFString& function) {
     const size_t dot = text.str().find('.');
@@ -59,6 +60,13 @@ bool valueOf(const DorerDataNode& node, const CQFString& text, CQFBuffer& value)
     const bool isByteList = NDorerShellValueText::parseByteList(text, value);
     if (!hasNamedValues(node)) return isByteList && value.getSize() == node.getSize();
     const DorerDataNode* named = isByteList ? findNamedValue(node, value) : findNamedValue(node, unquoted(text));
+    if (!named && isByteList) {
+        // Bytes no value is named for are taken as they are (dumpc prints them so), when they
+        // fit the item and the text is not itself a value's name: "20" may mean the value
+        // called "20", which is written in quotes.
+        return findNamedValue(node, text) == nullptr &&
+               dorerDefaults_checkValue(node.getId(), value.getData(), static_cast<uint32_t>(value.getSize()));
+    }
     if (!named) return false;
     value = CQFBuffer(named->getValue(), named->getSize());
     return true;

@@ -12,6 +12,9 @@ namespace NDorerShellCodingNames {
 // function; without a "." the whole text is the group and the function is empty.
 void split(const CQFString& text, CQFString& group, CQFString& function);
 
+// Without a leading and a trailing double quote, when it has both.
+CQFString unquoted(const CQFString& name);
+
 bool hasNamedValues(const DorerDataNode& node);
 // The first named value of the node whose bytes equal value, or null.
 const DorerDataNode* findNamedValue(const DorerDataNode& node, const CQFBuffer& value);

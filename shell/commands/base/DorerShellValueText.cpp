@@ -113,19 +113,22 @@ bool parseFloat(const std::string& text, CQFBuffer& out) {
     return true;
 }
 
-bool parseSigned(const std::string& text, size_t width, CQFBuffer& out) {
-    const int64_t max = width == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * width - 1)) - 1;
-    int64_t value = 0;
-    if (!readSigned(text, -max - 1, max, value)) return false;
-    putLittleEndian(static_cast<uint64_t>(value), width, out);
-    return true;
-}
-
 bool parseUnsigned(const std::string& text, size_t width, CQFBuffer& out) {
     const uint64_t max = width == 8 ? std::numeric_limits<uint64_t>::max() : (uint64_t{1} << (8 * width)) - 1;
     uint64_t value = 0;
     if (!readUnsigned(text, max, value)) return false;
     putLittleEndian(value, width, out);
+    return true;
+}
+
+// Hexadecimal gives the bits of the width (as the bytes of an Int8 show): "0x80" is -128 for
+// Int8, "0x8000" -32768 for Int16, "0xffffffffffffffff" -1 for Int64. Decimal gives the number.
+bool parseSigned(const std::string& text, size_t width, CQFBuffer& out) {
+    if (isHexForm(text)) return parseUnsigned(text, width, out);
+    const int64_t max = width == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * width - 1)) - 1;
+    int64_t value = 0;
+    if (!readSigned(text, -max - 1, max, value)) return false;
+    putLittleEndian(static_cast<uint64_t>(value), width, out);
     return true;
 }
 
@@ -147,12 +150,9 @@ CQFString formatKeyValue(uint32_t valueType, const CQFBuffer& value) {
         case eDorerValueUInt64: return text.format("%llu", static_cast<unsigned long long>(getLittleEndian(value, 8)));
         case eDorerValueFloat: return formatFloat<float>(value);
         case eDorerValueDouble: return formatFloat<double>(value);
-        case eDorerValueCQFString: {
-            // The characters up to a terminator: printed text ends at the first NUL anyway, and
-            // with it everything after it on the result.
-            const char* characters = reinterpret_cast<const char*>(value.getData());
-            return characters ? CQFString(characters, strnlen(characters, value.getSize())) : CQFString();
-        }
+        case eDorerValueCQFString:
+            // Every byte, a NUL too: the value shown and checked is the whole value.
+            return CQFString(reinterpret_cast<const char*>(value.getData()), value.getSize());
         default: return text;
     }
 }
@@ -169,10 +169,7 @@ bool parseKeyValue(uint32_t valueType, const CQFString& text, CQFBuffer& out) {
             out = CQFBuffer(&byte, 1);
             break;
         }
-        case eDorerValueInt8:
-            // An Int8 shows as its byte, so the byte's hex form is taken as well ("0xff" is -1).
-            ok = isHexForm(s) ? parseUnsigned(s, 1, out) : parseSigned(s, 1, out);
-            break;
+        case eDorerValueInt8: ok = parseSigned(s, 1, out); break;
         case eDorerValueInt16: ok = parseSigned(s, 2, out); break;
         case eDorerValueInt32: ok = parseSigned(s, 4, out); break;
         case eDorerValueInt64: ok = parseSigned(s, 8, out); break;
@@ -199,12 +196,13 @@ bool parseByteList(const CQFString& text, CQFBuffer& out) {
     std::istringstream pieces(text.str());
     for (std::string piece; std::getline(pieces, piece, ' ');) {
         const std::string trimmed = CQFString(piece).trim().str();
-        if (!isNumber(CQFString(trimmed))) continue;
-        errno = 0;
-        char* end = nullptr;
-        const unsigned long long byte = strtoull(trimmed.c_str(), &end, 0);
-        if (*end != '\0') continue;  // digits octal cannot take ("09") are no number
-        if (errno == ERANGE || byte > 255) break;
+        if (trimmed.empty()) continue;
+        uint64_t byte = 0;
+        // One piece that is not a byte refuses the whole list: a part of it is no value.
+        if (!readUnsigned(trimmed, 255, byte)) {
+            out.clear();
+            return false;
+        }
         const uint8_t value = static_cast<uint8_t>(byte);
         out.copyTo(&value, 1, out.getSize());
     }

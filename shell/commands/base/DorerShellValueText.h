@@ -17,8 +17,8 @@ CQFString formatKeyValue(uint32_t valueType, const CQFBuffer& value);
 // not have the type's form or range, or the type is unknown.
 bool parseKeyValue(uint32_t valueType, const CQFString& text, CQFBuffer& out);
 
-// Pieces separated by spaces, each trimmed; empty pieces and pieces that are not unsigned
-// numbers are skipped, a number above 255 ends the list. True when at least one byte was read.
+// Pieces separated by spaces, each trimmed; empty pieces are skipped, every other piece must be
+// an unsigned number of at most 255. True when all are and there is at least one.
 bool parseByteList(const CQFString& text, CQFBuffer& out);
 
 // Decimal digits only, or "0x"/"0X" followed by hexadecimal digits only.

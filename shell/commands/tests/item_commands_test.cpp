@@ -92,6 +92,7 @@ const std::string kDefaults = "Defaults returned";
 const std::string kNonDefaults = "Non-defaults returned";
 const std::string kAccepted = "#SET RESULT: Non-defaults returned\n";
 const std::string kRefusedSize = "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid size\n\n";
+const std::string kRefusedId = "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid id\n\n";
 const std::string kBadValue = "#ERROR:INCORRECT VALUE SIZE|FORMAT \n";
 const std::string kSyntax = "#ERROR:SYNTAX ERROR \n";
 const std::string kKeyNotFound = "#ERROR:KEY NOT FOUND \n";
@@ -140,10 +141,10 @@ TEST(ItemCommandsTest, CustomKeysWithoutPage) {
              {"dumpk TestTheInt8", "setk TestTheInt8=0x80\n"},
              {"setk TestTheInt64=-9223372036854775808", kAccepted},
              {"dumpk TestTheInt64", "setk TestTheInt64=-9223372036854775808\n"},
-             {"setk TestTheCQFBuffer=1 x 0x03 256 4", kAccepted},
+             {"setk TestTheCQFBuffer=0x01 0x03", kAccepted},
              {"dumpk TestTheCQFBuffer", "setk TestTheCQFBuffer=0x01 0x03\n"},
              {"setk TestTheCQFByteStream=0x01 0x02 0x03 0x04", kRefusedSize}},
-            {{"setk EXTERNAL_MOST=1", "#SET RESULT: Invalid id\n"},  // a mirror key: not an error
+            {{"setk EXTERNAL_MOST=1", kRefusedId},  // a mirror key is set through the item it mirrors
              {"setk BST*=1", kSyntax},
              {"setk NOSUCHKEY=1", kKeyNotFound},
              {"setk 0x43802808=1", kKeyNotFound},
@@ -202,7 +203,7 @@ TEST(ItemCommandsTest, CodingDataWithoutPage) {
              {"dumpc test_cb_1", "setc test_cb_1=0x01 0x02 0x03 0x04\n"},
              {"setc DISPLAY_PIP_CONFIG.TEMP_THRESHOLD1=0x06 0x72", kAccepted},
              {"setc HMI=1", kBadValue},
-             {"setc 0xE0000002=1", "#ERROR:INCORRECT VALUE SIZE|FORMAT #SET RESULT: Invalid id\n\n"},
+             {"setc 0xE0000002=1", kGroupNotFound},
              {"lastres", recorded("ERRCLN_FAILED_SETCB")}},
             {{"setc NOSUCH.X=1", kGroupNotFound},
              {"setc HMI.NOSUCH=1", kGroupNotFound},
@@ -255,11 +256,12 @@ TEST(ItemCommandsTest, AdjustDataWithoutPage) {
              {"geta NOSUCH", kAdjNotFound},
              {"geta 0xf0001002", kAdjNotFound},
              {"lastres", recorded("ERRCLN_FAILED_GETADJ")}},
-            // Adjust data is not changed from the shell: a valid seta records nothing.
-            {{"seta E2P.AdjustData.FAN=0x12", "#SET RESULT: Invalid id\n"},
-             {"seta 0x822d0001=0x12 0x13", "#SET RESULT: Invalid id\n"},
+            // Adjust data is not changed from the shell: seta takes only the value it holds.
+            {{"seta E2P.AdjustData.FAN=0x12", kRefusedId},
+             {"seta 0x822d0001=0x12 0x13", kRefusedId},
              {"dumpa E2P.AdjustData.FAN", "seta E2P.AdjustData.FAN=0xff\n"},
-             {"lastres", recorded("")},  // nothing recorded
+             {"seta E2P.AdjustData.FAN=0xff", "#SET RESULT: Defaults returned\n"},
+             {"lastres", recorded("ERRCLN_FAILED_SETADJ")},
              {"seta E2P.AdjustData.FAN=xyz", kSyntax},
              {"seta E2P.AdjustData.FAN", kBadValue},
              {"seta E2P.*=1", kSyntax},
@@ -275,6 +277,125 @@ TEST(ItemCommandsTest, AdjustDataWithoutPage) {
                                           "_Critical\n" + cpu + "_Critical.critical\n"},
              {"adjlist NOSUCH", kAdjNotFound},
              {"lastres", recorded("ERRCLN_FAILED_GETADJLIST")}},
+        },
+        page.options());
+}
+
+// What a set command does not take is a failure, and nothing of it is recorded: a value a
+// piece of which is no byte, an id past 32 bits or with more after its digits, a key or adjust
+// id given to setc, a mirror key, adjust data other than it holds.
+TEST(ItemCommandsTest, NothingIsTakenInPart) {
+    TempRoot root;
+    TestPage page;
+    const std::string buffer = "setk TestTheCQFBuffer=0x00 0x01 0x02 0x03 0x04 0x05 0x06 0x07 0x08 0x09 0x0a 0x0b 0x0c 0x0d 0x0e 0x0f\n";
+    const std::string energyMode = keyText("EnergyMode", "UInt8", "0xf0004103", kDefaults, "0x01", "0x00");
+    expectSessions(
+        {
+            {{"setk TestTheCQFBuffer=1 256 3", kRefusedSize},
+             {"setk TestTheCQFBuffer=x y 7", kRefusedSize},
+             {"setk TestTheCQFBuffer=-1 5", kRefusedSize},
+             {"setk TestTheCQFBuffer=1  0xff", kAccepted},  // two blanks: an empty piece is no piece
+             {"dumpk TestTheCQFBuffer", "setk TestTheCQFBuffer=0x01 0xff\n"},
+             {"setc HMI.COMPASS=0 x", kBadValue},
+             {"setc test_cb_1=1 2 3 256", kBadValue},
+             {"seta E2P.AdjustData.FAN=0xff x", kSyntax},
+             {"lastres", recorded("ERRCLN_FAILED_SETKEY,ERRCLN_FAILED_SETCB,ERRCLN_FAILED_SETADJ")}},
+            {{"getk 0xf0004103", energyMode},
+             {"getk 4026548483", energyMode},
+             {"getk 0x1f0004103", kKeyNotFound},
+             {"getk 8321515779", kKeyNotFound},
+             {"getk 0xf0004103junk", kKeyNotFound},
+             {"dumpk 0xf0004103 ", "setk EnergyMode=0x00\n"},
+             {"setk 0x1f0004103=9", kKeyNotFound},
+             {"setk 4026548483x=9", kKeyNotFound},
+             {"getc 0x143802808", kGroupNotFound},
+             {"dumpc 7x", kGroupNotFound},
+             {"getc 7x.COMPASS", kGroupNotFound},
+             {"setc 0x100000007=0 0", kGroupNotFound},
+             {"geta 0x1822d0001", kAdjNotFound},
+             {"dumpa 0x822d0001-", kAdjNotFound},
+             {"seta 0x822d0001z=0xff", kAdjNotFound},
+             {"check 0x1f0004103=0x00", kKeyNotFound},
+             {"getk EnergyMode", energyMode},
+             {"lastres", recorded("ERRCLN_FAILED_GETKEY,ERRCLN_FAILED_SETKEY,ERRCLN_FAILED_GETCB,ERRCLN_FAILED_SETCB,"
+                                  "ERRCLN_FAILED_GETADJ,ERRCLN_FAILED_SETADJ,ERRCLN_FAILED_CHECK")}},
+            {{"setc 0x822d0001=0x12", kGroupNotFound},  // adjust data
+             {"setc 0xffffff00=0x05", kGroupNotFound},  // TestTheBool
+             {"setc 0xffffff0a=0x41 0x0a 0x42", kGroupNotFound},  // TestTheCQFString
+             {"setc 63=0x01 0x02 0x03 0x04", kAccepted},  // a block by number
+             {"setc 0x43802808=1", kAccepted},          // a function by id
+             {"getk TestTheBool", keyText("TestTheBool", "Bool", "0xffffff00", kDefaults, "0x01", "true")},
+             {"lastres", recorded("ERRCLN_FAILED_SETCB")}},
+        },
+        page.options());
+    // A value not taken ends the shell with status 1, as every other failure.
+    for (const char* line : {"setk EXTERNAL_MOST=1", "seta E2P.AdjustData.FAN=1", "setc 0x822d0001=0x12", "setk VIN=1 x"}) {
+        const auto result = shell(std::string(line) + "\nexit\n", page.options());
+        EXPECT_EQ(1, result.exit_code) << line;
+    }
+}
+
+// One rule for the hexadecimal form of every signed width: the bits of that width. What dumpk
+// prints is taken back with the same bytes.
+TEST(ItemCommandsTest, SignedKeysTakeTheBitsOfTheirWidthInHex) {
+    TempRoot root;
+    TestPage page;
+    const struct {
+        std::string key, value, dump;  // dump empty: refused
+    } cases[] = {
+        {"TestTheInt8", "0x80", "0x80"},       {"TestTheInt8", "-128", "0x80"},     {"TestTheInt8", "128", ""},
+        {"TestTheInt8", "0x100", ""},          {"TestTheInt8", "-129", ""},         {"TestTheInt16", "0x8000", "-32768"},
+        {"TestTheInt16", "0xffff", "-1"},      {"TestTheInt16", "32768", ""},       {"TestTheInt16", "0x10000", ""},
+        {"TestTheInt16", "-32768", "-32768"},  {"TestTheInt32", "0x80000000", "-2147483648"},
+        {"TestTheInt32", "0x100000000", ""},   {"TestTheInt32", "2147483648", ""},
+        {"TestTheInt64", "0xffffffffffffffff", "-1"},                               {"TestTheInt64", "0x10000000000000000", ""},
+        {"TestTheInt64", "9223372036854775808", ""},
+    };
+    std::vector<Session> sessions;
+    for (const auto& c : cases) {
+        if (c.dump.empty()) {
+            sessions.push_back({{"setk " + c.key + "=" + c.value, kRefusedSize}});
+            continue;
+        }
+        const std::string dump = "setk " + c.key + "=" + c.dump + "\n";
+        sessions.push_back({{"setk " + c.key + "=" + c.value, kAccepted},
+                            {"dumpk " + c.key, dump},
+                            {dump.substr(0, dump.size() - 1), kAccepted},
+                            {"dumpk " + c.key, dump}});
+    }
+    expectSessions(sessions, page.options());
+}
+
+// check reads an item in every form getc takes and compares all of its value: the bytes of a
+// multi-byte function, a named value whole, a named value called by a number in quotes.
+TEST(ItemCommandsTest, CheckComparesTheWholeValue) {
+    TempRoot root;
+    TestPage page;
+    ASSERT_TRUE(page.write(PageImage().add(0xFFFFFF0A, {'A', 0, 'B'}).build()));  // TestTheCQFString
+    const std::string success = "#CHECK RESULT: Success\n";
+    const auto mismatch = [](const std::string& expected, const std::string& received) {
+        return "#ERROR:INCORRECT VALUE SIZE|FORMAT #CHECK RESULT: expected<" + expected + "> | receive<" + received + ">\n\n";
+    };
+    const std::string nul("A\0B", 3);
+    expectSessions(
+        {
+            {{"check test_cbfunc_1_1_3bytes=0x00 0x00 0x00", success},
+             {"check test_cb_1.test_cbfunc_1_1_3bytes=0x00 0x00 0x00", success},
+             {"check test_cb_1.test_cbfunc_1_1_3bytes=0x00 0x00", mismatch("0x00 0x00", "0x00 0x00 0x00")},
+             {"check TEMP_THRESHOLD1=WERT_1650", success},
+             {"check TEMP_THRESHOLD1=0x06 0x72", success},
+             {"check TEMP_THRESHOLD1=0x06", mismatch("0x06", "0x06 0x72")},
+             {"check HMI.COMPASS=NICHT_AKTIV", success},
+             {"check 7.COMPASS=NICHT_AKTIV", success},
+             {"check 0x43802808=AKTIV", mismatch("0x01", "0x00")},
+             {"check HMI.COMPASS=01", mismatch("01", "0x00")},
+             {"check HMI.NOSUCH=0x00", kKeyNotFound},
+             {"setc HMI.SPEED_WARNING_OFFSET=\"20\"", kAccepted},
+             {"check HMI.SPEED_WARNING_OFFSET=\"20\"", success},
+             {"check HMI.SPEED_WARNING_OFFSET=20", mismatch("20", "0x04")},
+             {"getk TestTheCQFString", keyText("TestTheCQFString", "CQFString", "0xffffff0a", kNonDefaults, "0x03", nul)},
+             {"check TestTheCQFString=A", mismatch("A", nul)},
+             {"check E2P.AdjustData.FAN=0xff", success}},
         },
         page.options());
 }
@@ -311,7 +432,8 @@ TEST(ItemCommandsTest, ReadsComeFromThePageUnlessChangedHere) {
              {"setc HMI.COMPASS=NICHT_AKTIV", kAccepted},
              {"dumpc HMI.COMPASS", "setc HMI.COMPASS=NICHT_AKTIV\n"}},
             {{"geta " + fan, adjustText(fan, "UInt8", "0x822d0001", kNonDefaults, "0x01", "0x12")},
-             {"seta " + fan + "=0x13", "#SET RESULT: Invalid id\n"},
+             {"seta " + fan + "=0x13", kRefusedId},
+             {"seta " + fan + "=0x12", "#SET RESULT: Non-defaults returned\n"},
              {"dumpa " + fan, "seta " + fan + "=0x12\n"}},
         },
         page.options());
@@ -321,9 +443,10 @@ TEST(ItemCommandsTest, ReadsComeFromThePageUnlessChangedHere) {
 std::vector<uint8_t> keyValue(const DorerDataNode& key, uint8_t seed) {
     std::vector<uint8_t> value(key.getSize());
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(seed * 31 + i * 7 + 0x80);
-    if (key.getValueType() == 13) {  // CQFString: printable characters
-        for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>('A' + (seed + i) % 26);
+    if (key.getValueType() == 13) {  // CQFString: printable characters, a blank among them
+        for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i == 1 ? ' ' : 'A' + (seed + i) % 26);
     }
+    if (key.getValueType() == 1) value.assign(1, 0x01);  // Bool: true is 0x01
     return value;
 }
 
@@ -390,10 +513,62 @@ TEST(ItemCommandsTest, AdjustDumpsFedBackAreAcceptedAndChangeNothing) {
     const auto fedBack = shell(dump + "dumpa *\nexit\n", page.options());
     EXPECT_EQ(0, fedBack.exit_code);
     const std::vector<std::string> after = answers(fedBack.out);
-    size_t invalidIdAnswers = 0;
-    for (const std::string& answer : after) invalidIdAnswers += answer == "#SET RESULT: Invalid id\n";
-    EXPECT_EQ(172u, invalidIdAnswers);  // AdjustBlock, E2P and every structure and leaf below
+    size_t taken = 0;
+    for (const std::string& answer : after) taken += answer == "#SET RESULT: Non-defaults returned\n";
+    EXPECT_EQ(172u, taken);  // AdjustBlock, E2P and every structure and leaf below
     EXPECT_EQ(dump, after[after.size() - 2]);
+}
+
+// The settings server stand-in on the page of the test, with its data in a directory of its own.
+class Server {
+public:
+    Server(const TestPage& page, const std::string& dataDir)
+        : mProcess({hu::testing::binPath("sysetsrvora"), "--data-dir=" + dataDir}, page.options()) {
+        EXPECT_TRUE(hu::testing::waitUntil([this] { return mProcess.err().find("serving") != std::string::npos; }));
+    }
+
+private:
+    Process mProcess;
+};
+
+hu::testing::RunResult connectedShell(const std::string& input, const Process::Options& options) {
+    return hu::testing::run({hu::testing::binPath("cfgshell")}, input, options);
+}
+
+// Every key and coding item holds a value other than its default (values without a name,
+// negative numbers, strings with a blank): its dump lines, fed to a server that holds the
+// defaults and stored there, give back the same dump. Mirror keys follow the items they mirror.
+TEST(ItemCommandsTest, DumpsFedBackAndStoredRestoreEveryItem) {
+    TempRoot root;
+    TestPage source;
+    ASSERT_TRUE(source.write(roundTripPage()));
+    const std::string dumps = "dumpk *\ndumpc *\ndumpc *.*\n";
+    const std::vector<std::string> fromPage = answers(shell(dumps + "exit\n", source.options()).out);
+    ASSERT_EQ(5u, fromPage.size());
+    const std::string lines = fromPage[1] + fromPage[2] + fromPage[3];
+
+    // The first server takes the page's values; its dump is fed to a second one.
+    TestPage first, second;
+    std::string dumped;
+    {
+        Server server(first, root.host("/first"));
+        const auto fed = connectedShell(lines + "store\nexit\n", first.options());
+        ASSERT_EQ(0, fed.exit_code) << fed.out;
+        const std::vector<std::string> after = answers(connectedShell(dumps + "exit\n", first.options()).out);
+        ASSERT_EQ(5u, after.size());
+        EXPECT_EQ(fromPage[2], after[2]);
+        EXPECT_EQ(fromPage[3], after[3]);
+        dumped = after[1] + after[2] + after[3];
+    }
+    Server server(second, root.host("/second"));
+    const std::vector<std::string> defaults = answers(connectedShell(dumps + "exit\n", second.options()).out);
+    ASSERT_EQ(5u, defaults.size());
+    EXPECT_NE(dumped, defaults[1] + defaults[2] + defaults[3]);
+    const auto fed = connectedShell(dumped + "store\nexit\n", second.options());
+    EXPECT_EQ(0, fed.exit_code) << fed.out;  // every line taken
+    const std::vector<std::string> stored = answers(connectedShell(dumps + "exit\n", second.options()).out);
+    ASSERT_EQ(5u, stored.size());
+    EXPECT_EQ(dumped, stored[1] + stored[2] + stored[3]);
 }
 
 }  // namespace

@@ -121,6 +121,39 @@ TEST_F(SessionTest, StoreOutsideFullyOperableIsStoredWithTheSwitch) {
                    {"lastres", "OK"}});
 }
 
+// Writes of a block and of its functions in any order: reads before the store show what was
+// set last, and so does the page after it.
+TEST_F(SessionTest, TheValueSetLastIsTheValueStored) {
+    const std::string block = "setc test_cb_1=", first = "setc test_cb_1.test_cbfunc_1_0_1byte=",
+                      rest = "setc test_cb_1.test_cbfunc_1_1_3bytes=";
+    const struct {
+        std::vector<std::string> sets;
+        std::string first, rest;
+    } cases[] = {
+        {{first + "0x11", block + "0x22 0x00 0x00 0x00", first + "0x33"}, "0x33", "0x00 0x00 0x00"},
+        {{first + "0x11", block + "0x22 0x01 0x02 0x03"}, "0x22", "0x01 0x02 0x03"},
+        {{block + "0x22 0x01 0x02 0x03", rest + "0x04 0x05 0x06", first + "0x33", block + "0x44 0x01 0x02 0x03",
+          first + "0x55"},
+         "0x55", "0x01 0x02 0x03"},
+    };
+    startServer({});
+    int changeId = 0;
+    for (const auto& c : cases) {
+        const std::string id = "0x0" + std::to_string(++changeId);
+        const Session reads = {
+            {"dumpc test_cb_1.*", first + c.first + "\n" + kSeparator + rest + c.rest + "\n" + kSeparator},
+            {"dumpc test_cb_1", block + c.first + " " + c.rest + "\n"},
+            {"getc test_cb_1.test_cbfunc_1_1_3bytes", " NAME: test_cb_1\n ADDR: 0x01\n FUNC: test_cbfunc_1_1_3bytes\nMODIF: "
+                                                      "Non-defaults returned\n SIZE: 0x03\nVALUE: " + c.rest + "\n"}};
+        Session session;
+        for (const std::string& set : c.sets) session.push_back({set, "#SET RESULT: Non-defaults returned\n"});
+        session.insert(session.end(), reads.begin(), reads.end());
+        session.push_back({"store", stored(id, id)});
+        expectSession({}, connected("FullyOperable"), session);
+        expectSession({}, connected("FullyOperable"), reads);  // from the page
+    }
+}
+
 TEST_F(SessionTest, AdministrationCommands) {
     startServer({});
     expectSession({}, connected("FullyOperable"),

@@ -1,6 +1,7 @@
 // The pending-change cache: newest value first, commit, reopen after a failed store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "CDorerDataCache.h"
@@ -84,6 +85,67 @@ TEST(DataCacheTest, ReopeningAnUnknownSetKeepsThePendingChanges) {
     ASSERT_EQ(1u, cache.getPendingChanges(1).size());
     EXPECT_EQ(bytes({1}), cache.getPendingChanges(1)[0].mData);
     QFAssert::setObserver(nullptr);
+}
+
+constexpr uint32_t kBlock = 63;
+constexpr uint32_t multiByte(uint32_t byte, uint32_t length) { return (1u << 30) | (1u << 29) | (kBlock << 23) | (byte << 11) | length; }
+constexpr uint32_t bitField(uint32_t byte, uint32_t mask) { return (1u << 30) | (kBlock << 23) | (byte << 11) | (mask << 3); }
+constexpr uint32_t kOtherBlock = (1u << 30) | (1u << 29) | (7u << 23) | 1;
+
+std::vector<uint32_t> ids(const std::vector<SDorerItemChange>& changes) {
+    std::vector<uint32_t> found;
+    for (const SDorerItemChange& change : changes) found.push_back(change.mItemId);
+    return found;
+}
+
+// The service writes a set in order: whatever shares bits with an earlier change comes after
+// it, and a whole block drops the changes of its functions before it.
+TEST(DataCacheTest, ChangesThatShareBitsStandInTheOrderTheyWereSet) {
+    const uint32_t first = multiByte(0, 1), pair = multiByte(0, 2), low = bitField(0, 0x01), high = bitField(0, 0x80);
+    const struct {
+        const char* name;
+        std::vector<SDorerItemChange> sets;
+        std::vector<uint32_t> pending;
+    } cases[] = {
+        {"function, block, function", {{first, bytes({0x11})}, {kBlock, bytes({0x22, 0, 0, 0})}, {first, bytes({0x33})}}, {kBlock, first}},
+        {"block after functions", {{first, bytes({1})}, {low, bytes({1})}, {kBlock, bytes({2, 0, 0, 0})}}, {kBlock}},
+        {"field inside a pair", {{low, bytes({1})}, {pair, bytes({4, 5})}, {low, bytes({0})}}, {pair, low}},
+        {"pair over a field", {{low, bytes({1})}, {pair, bytes({4, 5})}}, {pair}},
+        {"bits apart keep their places", {{low, bytes({1})}, {high, bytes({1})}, {low, bytes({0})}}, {low, high}},
+        {"other blocks and keys apart", {{first, bytes({1})}, {0xF0001002, bytes({1})}, {kOtherBlock, bytes({1})}, {first, bytes({2})}},
+         {first, 0xF0001002, kOtherBlock}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDorerDataCache cache;
+        for (const SDorerItemChange& change : c.sets) cache.addChange(1, change.mItemId, change.mData);
+        const std::vector<SDorerItemChange> pending = cache.getPendingChanges(1);
+        EXPECT_EQ(c.pending, ids(pending));
+        EXPECT_EQ(c.sets.back().mData, pending[std::find(c.pending.begin(), c.pending.end(), c.sets.back().mItemId) - c.pending.begin()].mData);
+    }
+}
+
+// A block sent first, a function of it sent later, the first store failed: the block goes
+// again last and must carry the later function's byte.
+TEST(DataCacheTest, AReopenedBlockKeepsWhatALaterSetWroteInIt) {
+    CDorerDataCache cache;
+    cache.addChange(1, kBlock, bytes({0x22, 0x01, 0x02, 0x03}));
+    cache.commitPending(1, 5);
+    cache.addChange(1, bitField(1, 0xF0), bytes({0x0A}));
+    cache.commitPending(1, 6);
+    cache.reopenChangeSet(1, 5);
+    std::vector<SDorerItemChange> changes = cache.getCodingChanges(1, kBlock);
+    ASSERT_EQ(2u, changes.size());
+    EXPECT_EQ(bitField(1, 0xF0), changes[0].mItemId);  // the sent set, then the reopened one
+    EXPECT_EQ(bytes({0x22, 0xA1, 0x02, 0x03}), changes[1].mData);
+
+    cache.addChange(1, multiByte(0, 2), bytes({7, 7}));
+    cache.commitPending(1, 7);
+    cache.addChange(1, kBlock, bytes({9, 9, 9, 9}));
+    cache.commitPending(1, 8);
+    cache.reopenChangeSet(1, 7);  // the later block covers it whole: nothing of it comes back
+    EXPECT_TRUE(cache.getPendingChanges(1).empty());
+    EXPECT_EQ((std::vector<uint32_t>{bitField(1, 0xF0), kBlock}), ids(cache.getCodingChanges(1, kBlock)));
 }
 
 }  // namespace

@@ -82,14 +82,15 @@ bool CDorerShellWriteJob::work() {
         CQFString errorLine("#ERROR:%error% %data%\n");
         errorLine.replaceAll("%error%", NDorerShellResources::toString(static_cast<EShellErrorCode>(mResult.mError)));
         errorLine.replaceAll("%data%", mResult.mData);
-        std::printf("%s", errorLine.getCString());
+        // Whole texts: a value may hold a NUL byte.
+        std::fwrite(errorLine.getCString(), 1, errorLine.getByteLength(), stdout);
     }
     bool success = true;
     if (mOutFile.isOpen() && !output.isEmpty()) {
         success = mOutFile.write(output.getCString(), output.getByteLength(), -1) ==
                   static_cast<long>(output.getByteLength());
     } else {
-        std::printf("%s", output.getCString());
+        std::fwrite(output.getCString(), 1, output.getByteLength(), stdout);
     }
     (new CDorerShellWriteEvent(success))->send();
     return true;

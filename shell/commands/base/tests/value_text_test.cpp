@@ -41,6 +41,8 @@ TEST(ValueTextTest, ParseKeyValueByTypeWithRangesAndRefusals) {
         {eDorerValueInt8, "0x7f", true, {0x7F}},
         {eDorerValueInt8, "0xff", true, {0xFF}},  // the form getk shows
         {eDorerValueInt8, "0x100", false, {}},
+        {eDorerValueInt16, "0x8000", true, {0x00, 0x80}},  // hex gives the bits of the width
+        {eDorerValueInt16, "0x10000", false, {}},
         {eDorerValueInt8, "-0x10", false, {}},
         {eDorerValueInt16, "-2", true, {0xFE, 0xFF}},
         {eDorerValueInt16, "010", true, {8, 0}},  // a leading 0 is octal
@@ -86,7 +88,7 @@ TEST(ValueTextTest, FormatKeyValueByType) {
     struct Case {
         uint32_t type;
         std::vector<uint8_t> value;
-        const char* text;
+        std::string text;
     } cases[] = {
         {eDorerValueBool, {0x02}, "true"},
         {eDorerValueBool, {0x00}, "false"},
@@ -104,14 +106,14 @@ TEST(ValueTextTest, FormatKeyValueByType) {
         {eDorerValueFloat, {0xDB, 0x0F, 0x49, 0x40}, "3.14159"},
         {eDorerValueDouble, {0, 0, 0, 0, 0, 0, 0xD0, 0x3F}, "0.25"},
         {eDorerValueCQFString, {'a', 'b', 'c'}, "abc"},
-        {eDorerValueCQFString, {'a', 0, 'c'}, "a"},  // the text ends at a terminator
+        {eDorerValueCQFString, {'a', 0, 'c'}, std::string("a\0c", 3)},  // every byte, a NUL too
         {eDorerValueUndefined, {1}, ""},
         {99, {1}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, formatKeyValue(c.type, bytes(c.value)).str()) << c.type;
 }
 
-TEST(ValueTextTest, ByteListsSkipNonNumbersAndEndAboveByteRange) {
+TEST(ValueTextTest, ByteListsAreTakenWholeOrNotAtAll) {
     struct Case {
         const char* text;
         std::vector<uint8_t> list;
@@ -119,11 +121,12 @@ TEST(ValueTextTest, ByteListsSkipNonNumbersAndEndAboveByteRange) {
         {"0x01 0x02 0x03", {1, 2, 3}},
         {"  1   2  ", {1, 2}},
         {"0X0A\t 255", {10, 255}},
-        {"1 x 2", {1, 2}},
-        {"1 09 2", {1, 2}},
-        {"1 256 2", {1}},
-        {"1 99999999999999999999999 2", {1}},
-        {"-1 3", {3}},
+        {"1 x 2", {}},
+        {"1 09 2", {}},
+        {"1 255 2", {1, 255, 2}},
+        {"1 256 2", {}},
+        {"1 99999999999999999999999 2", {}},
+        {"-1 3", {}},
         {"\"20\"", {}},
         {"", {}},
         {"abc", {}},
