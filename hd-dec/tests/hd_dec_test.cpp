@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -170,6 +172,35 @@ TEST_F(HdDecTest, ChipInterruptWakesTheArmedClientWithItsEventBits) {
         return merged == (HDDEC_EVENT_RX_BIT | HDDEC_EVENT_AUX | HDDEC_EVENT_AUDIO_RATE);
     });
     EXPECT_EQ(HDDEC_EVENT_RX_BIT | HDDEC_EVENT_AUX | HDDEC_EVENT_AUDIO_RATE, merged);
+}
+
+// Clients that arm a notification and go away before any event leave neither memory nor a
+// list entry behind; the client still connected is woken as before.
+TEST_F(HdDecTest, ClientsThatArmAndGoLeaveNothingBehind) {
+    // Freed memory is handed back at once, also in an address-sanitizer build.
+    std::string sanitizer = getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizer + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    startDriver();
+    setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 0, 0));  // enables the chip's interrupts
+    auto armAndGo = [](int clients) {
+        for (int i = 0; i < clients; ++i) {
+            int fd = hu_open(HDDEC_DEVICE_PATH, O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(0, ionotify(fd, _NOTIFY_ACTION_POLLARM, _NOTIFY_COND_OBAND, nullptr));
+            hu_close(fd);
+        }
+    };
+    armAndGo(2000);  // the allocator and the tables at their working size
+    long before = driver_->residentKiB();
+    armAndGo(20000);
+    long after = driver_->residentKiB();
+    std::printf("driver resident size: %ld KiB before 20000 clients armed and left, %ld KiB after\n", before, after);
+    EXPECT_LT(after - before, 256);
+
+    EXPECT_EQ(0, ionotify(fd_, _NOTIFY_ACTION_POLLARM, _NOTIFY_COND_OBAND, nullptr));
+    ASSERT_EQ("ok", chip("latch io 6d 40"));
+    EXPECT_EQ(_NOTIFY_COND_OBAND, hu_notify_take(fd_, 10000));
 }
 
 TEST_F(HdDecTest, ClientProcessSeesAnEventRaisedBeforeItArmed) {

@@ -1,21 +1,26 @@
 // Dispatch handle, path attachment, the receive loop and replies.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "dispatch_internal.h"
+#include "hu/backoff.h"
 #include "hu/devctl.h"
 #include "hu/path.h"
+#include "hu/slog.h"
 #include "hu/unix_socket.h"
 #include "registry.h"
+#include "wait_set.h"
 
 using hu::dispatch::Attachment;
 using hu::dispatch::Connection;
@@ -27,11 +32,25 @@ namespace {
 constexpr unsigned kDefaultMsgMaxSize = 2048;
 constexpr size_t kReplyRoom = sizeof(resmgr_iomsgs_t) + sizeof(_io_devctl_reply) + 16;
 
+// New connections taken per turn of a listening path, so a crowd of openers cannot starve
+// the clients already connected.
+constexpr int kAcceptsPerTurn = 16;
+
 struct PulseBinding {
     int code;
     int (*func)(message_context_t*, int, unsigned, void*);
     void* handle;
 };
+
+// What a ready descriptor is, kept in the wait set's tag: the kind above, the id below.
+enum class Source : uint32_t { Channel = 1, Listener = 2, Client = 3 };
+uint64_t tagOf(Source kind, int id) { return (static_cast<uint64_t>(kind) << 32) | static_cast<uint32_t>(id); }
+
+int64_t monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -40,11 +59,19 @@ struct dispatch_t {
     bool owns_channel = false;
     int next_attach_id = 1;
     std::vector<std::unique_ptr<Attachment>> attachments;
-    std::map<int, std::unique_ptr<Connection>> connections;  // by rcvid
+    std::unordered_map<int, std::unique_ptr<Connection>> connections;  // by rcvid
     std::vector<PulseBinding> pulses;
-    size_t poll_rotation = 0;
+    hu::dispatch::WaitSet waits;
     bool wait_mask_set = false;
     sigset_t wait_mask;  // the thread's mask while waiting
+
+    // With the descriptor table full, the listening paths leave the wait set (a pending
+    // connection would keep them ready for ever) until a connection closes or the pause ends.
+    bool accept_paused = false;
+    int64_t resume_at_ms = 0;
+    hu::Backoff accept_backoff{10, 1000};
+    bool refusal_logged = false;  // until every waiting client was taken
+    int spare_fd = -1;            // given up for a moment so the refusal can be logged
 };
 
 namespace hu::dispatch {
@@ -69,10 +96,48 @@ unsigned msgMaxSize(const dispatch_t* dpp) {
     return size == 0 ? kDefaultMsgMaxSize : size;
 }
 
+void resumeAccepting(dispatch_t* dpp) {
+    if (!dpp->accept_paused) return;
+    dpp->accept_paused = false;
+    for (auto& a : dpp->attachments) dpp->waits.add(a->listen_fd, tagOf(Source::Listener, a->id));
+}
+
+void pauseAccepting(dispatch_t* dpp) {
+    if (dpp->accept_paused) return;
+    dpp->accept_paused = true;
+    dpp->resume_at_ms = monotonicMs() + dpp->accept_backoff.next();
+    for (auto& a : dpp->attachments) dpp->waits.remove(a->listen_fd);
+}
+
+// Wait limit for dispatch_block: none, or until the accept pause ends.
+int waitLimitMs(const dispatch_t* dpp) {
+    if (!dpp->accept_paused) return -1;
+    return static_cast<int>(std::max<int64_t>(0, dpp->resume_at_ms - monotonicMs()));
+}
+
+void logRefusal(dispatch_t* dpp, const Attachment* attachment) {
+    if (dpp->refusal_logged) return;
+    dpp->refusal_logged = true;
+    if (dpp->spare_fd >= 0) close(dpp->spare_fd);
+    slogf(_SLOG_SETCODE(0, 0), _SLOG_WARNING,
+          "resmgr %s: descriptor table full, new connections wait until a descriptor is free",
+          attachment->target_path.c_str());
+    dpp->spare_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 void closeConnection(dispatch_t* dpp, Connection* conn) {
+    hu::dispatch::dropNotifications(conn->rcvid);
     hu::registry::removeConnection(conn->rcvid);
+    dpp->waits.remove(conn->fd);
     close(conn->fd);
     dpp->connections.erase(conn->rcvid);
+    resumeAccepting(dpp);  // a descriptor is free again
+}
+
+// An empty read is either an empty message or the end of the connection.
+bool clientHungUp(int fd) {
+    pollfd end{fd, POLLRDHUP, 0};
+    return poll(&end, 1, 0) != 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // Takes one whole message from conn into the context; Disconnect when the client is gone.
@@ -84,13 +149,14 @@ Received receiveMessage(resmgr_context_t* ctp, Connection* conn) {
         length = recv(conn->fd, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
     } while (length < 0 && errno == EINTR);
     if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
-    if (length <= 0) return Received::Disconnect;
+    if (length == 0 && clientHungUp(conn->fd)) return Received::Disconnect;
+    if (length < 0) return Received::Disconnect;
 
     state->whole_message.resize(static_cast<size_t>(length));
     do {
         length = recv(conn->fd, state->whole_message.data(), state->whole_message.size(), 0);
     } while (length < 0 && errno == EINTR);
-    if (length <= 0) return Received::Disconnect;
+    if (length < 0) return Received::Disconnect;
 
     // Handlers see at most msg_max_size bytes in place, the rest of the buffer zeroed.
     size_t in_place = std::min(state->whole_message.size(), state->receive_limit);
@@ -107,14 +173,30 @@ Received receiveMessage(resmgr_context_t* ctp, Connection* conn) {
     return Received::Message;
 }
 
-void acceptClient(dispatch_t* dpp, Attachment* attachment) {
-    int fd = accept4(attachment->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    auto conn = std::make_unique<Connection>();
-    conn->fd = fd;
-    conn->attachment = attachment;
-    conn->rcvid = hu::registry::addConnection(fd);
-    dpp->connections[conn->rcvid] = std::move(conn);
+void acceptClients(dispatch_t* dpp, Attachment* attachment) {
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
+        int fd = accept4(attachment->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                dpp->refusal_logged = false;  // nobody is left waiting
+            } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                logRefusal(dpp, attachment);
+                pauseAccepting(dpp);
+            }
+            return;  // EINTR, ECONNABORTED and the like: the next turn tries again
+        }
+        dpp->accept_backoff.reset();
+        auto conn = std::make_unique<Connection>();
+        conn->fd = fd;
+        conn->attachment = attachment;
+        conn->rcvid = hu::registry::addConnection(fd);
+        if (!dpp->waits.add(fd, tagOf(Source::Client, conn->rcvid))) {
+            hu::registry::removeConnection(conn->rcvid);
+            close(fd);
+            continue;
+        }
+        dpp->connections[conn->rcvid] = std::move(conn);
+    }
 }
 
 }  // namespace
@@ -126,6 +208,13 @@ dispatch_t* _dispatch_create(int chid, unsigned /*flags*/) {
     }
     auto* dpp = new dispatch_t;
     dpp->chid = chid;
+    if (!dpp->waits.ok() || !dpp->waits.add(hu::registry::channelReceiveFd(chid), tagOf(Source::Channel, chid))) {
+        int err = errno;
+        delete dpp;
+        errno = err;
+        return nullptr;
+    }
+    dpp->spare_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     return dpp;
 }
 
@@ -149,6 +238,7 @@ int dispatch_destroy(dispatch_t* dpp) {
     while (!dpp->connections.empty()) closeConnection(dpp, dpp->connections.begin()->second.get());
     while (!dpp->attachments.empty()) resmgr_detach(dpp, dpp->attachments.front()->id, 0);
     if (dpp->owns_channel) ChannelDestroy(dpp->chid);
+    if (dpp->spare_fd >= 0) close(dpp->spare_fd);
     delete dpp;
     return 0;
 }
@@ -173,11 +263,21 @@ int resmgr_attach(dispatch_t* dpp, resmgr_attr_t* attr, const char* path, enum _
     if (fd < 0) return -1;
     chmod(attachment->host_path.c_str(), 0666);
     attachment->listen_fd = fd;
+    attachment->target_path = path;
+    attachment->id = dpp->next_attach_id++;
+    // Accepts are taken in turns until none is waiting: the listener must never block.
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 ||
+        (!dpp->accept_paused && !dpp->waits.add(fd, tagOf(Source::Listener, attachment->id)))) {
+        int err = errno;
+        close(fd);
+        unlink(attachment->host_path.c_str());
+        errno = err;
+        return -1;
+    }
     if (attr != nullptr) attachment->attr = *attr;
     attachment->connect = connect_funcs;
     attachment->io = io_funcs;
     attachment->handle = handle;
-    attachment->id = dpp->next_attach_id++;
     int id = attachment->id;
     dpp->attachments.push_back(std::move(attachment));
     return id;
@@ -194,6 +294,7 @@ int resmgr_detach(dispatch_t* dpp, int id, unsigned /*flags*/) {
         Connection* conn = (c++)->second.get();
         if (conn->attachment == it->get()) closeConnection(dpp, conn);
     }
+    dpp->waits.remove((*it)->listen_fd);
     close((*it)->listen_fd);
     unlink((*it)->host_path.c_str());
     dpp->attachments.erase(it);
@@ -229,47 +330,41 @@ dispatch_context_t* dispatch_block(dispatch_context_t* ctp) {
     state->what = Received::Nothing;
     state->connection = nullptr;
     for (;;) {
-        // Poll set: the channel, every attached path, every client; rotated for fairness.
-        std::vector<pollfd> fds;
-        std::vector<Attachment*> listeners;
-        std::vector<Connection*> clients;
-        fds.push_back({hu::registry::channelReceiveFd(dpp->chid), POLLIN, 0});
-        for (auto& a : dpp->attachments) {
-            fds.push_back({a->listen_fd, POLLIN, 0});
-            listeners.push_back(a.get());
+        uint64_t tag = 0;
+        int got = dpp->waits.next(&tag, waitLimitMs(dpp), dpp->wait_mask_set ? &dpp->wait_mask : nullptr);
+        if (got < 0) return nullptr;  // errno from the wait (EINTR on a signal)
+        if (got == 0) {
+            resumeAccepting(dpp);  // the pause is over: try again
+            continue;
         }
-        for (auto& c : dpp->connections) clients.push_back(c.second.get());
-        if (!clients.empty()) {
-            std::rotate(clients.begin(), clients.begin() + (dpp->poll_rotation++ % clients.size()), clients.end());
-        }
-        for (Connection* c : clients) fds.push_back({c->fd, POLLIN, 0});
-
-        int ready = dpp->wait_mask_set ? ppoll(fds.data(), fds.size(), nullptr, &dpp->wait_mask)
-                                       : poll(fds.data(), fds.size(), -1);
-        if (ready < 0) return nullptr;  // errno from the wait (EINTR on a signal)
-
-        if (fds[0].revents & POLLIN) {
-            hu::registry::Pulse pulse{};
-            ssize_t got = recv(fds[0].fd, &pulse, sizeof pulse, MSG_DONTWAIT);
-            if (got == static_cast<ssize_t>(sizeof pulse)) {
+        int id = static_cast<int>(tag & 0xffffffffu);
+        switch (static_cast<Source>(tag >> 32)) {
+            case Source::Channel: {
+                hu::registry::Pulse pulse{};
+                ssize_t size = recv(hu::registry::channelReceiveFd(dpp->chid), &pulse, sizeof pulse, MSG_DONTWAIT);
+                if (size != static_cast<ssize_t>(sizeof pulse)) break;
                 state->what = Received::Pulse;
                 state->pulse_code = pulse.code;
                 state->pulse_value = pulse.value;
                 ctp->rcvid = 0;
                 return ctp;
             }
-        }
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (fds[1 + listeners.size() + i].revents == 0) continue;
-            Received what = receiveMessage(ctp, clients[i]);
-            if (what == Received::Nothing) continue;
-            state->what = what;
-            state->connection = clients[i];
-            ctp->rcvid = clients[i]->rcvid;
-            return ctp;
-        }
-        for (size_t i = 0; i < listeners.size(); ++i) {
-            if (fds[1 + i].revents & POLLIN) acceptClient(dpp, listeners[i]);
+            case Source::Listener: {
+                auto it = std::find_if(dpp->attachments.begin(), dpp->attachments.end(),
+                                       [id](const auto& a) { return a->id == id; });
+                if (it != dpp->attachments.end() && !dpp->accept_paused) acceptClients(dpp, it->get());
+                break;
+            }
+            case Source::Client: {
+                auto it = dpp->connections.find(id);
+                if (it == dpp->connections.end()) break;  // closed since it was reported
+                Received what = receiveMessage(ctp, it->second.get());
+                if (what == Received::Nothing) break;
+                state->what = what;
+                state->connection = it->second.get();
+                ctp->rcvid = id;
+                return ctp;
+            }
         }
     }
 }

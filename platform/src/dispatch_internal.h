@@ -11,6 +11,7 @@ namespace hu::dispatch {
 
 struct Attachment {
     int id = 0;
+    std::string target_path;
     std::string host_path;
     int listen_fd = -1;
     resmgr_attr_t attr{};
@@ -42,5 +43,8 @@ struct ContextState {
 
 // The connection a context's current message came from, or null.
 Connection* connectionOf(resmgr_context_t* ctp);
+
+// Drops every notification the client behind rcvid armed, in every list: its connection closed.
+void dropNotifications(int rcvid);
 
 }  // namespace hu::dispatch

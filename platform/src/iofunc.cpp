@@ -1,9 +1,12 @@
 // Default handlers, open-control blocks and notification lists of the iofunc layer.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "dispatch_internal.h"
 #include "hu/devctl.h"
@@ -20,6 +23,9 @@ namespace {
 
 // Guards every notification list: the dispatch thread arms, any thread triggers.
 std::mutex g_notify_mutex;
+// The lists each client has armed in (under g_notify_mutex), so that its entries go with its
+// connection instead of waiting for an event that may never come.
+std::unordered_map<int, std::vector<iofunc_notify_t*>> g_armed_in;
 
 void recomputeCount(iofunc_notify_t* list) {
     int lowest = INT_MAX;
@@ -166,6 +172,8 @@ int iofunc_notify(resmgr_context_t* ctp, io_notify_t* msg, iofunc_notify_t* nop,
             int count = notifycounts != nullptr && notifycounts[index] > 0 ? notifycounts[index] : 1;
             list->list = new iofunc_notify_event_t{ctp->rcvid, kConditionOfList[index], count, list->list};
             recomputeCount(list);
+            std::vector<iofunc_notify_t*>& lists = g_armed_in[ctp->rcvid];
+            if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
         }
         if (armed != nullptr) *armed = 1;
     }
@@ -192,3 +200,15 @@ void iofunc_notify_remove(resmgr_context_t* ctp, iofunc_notify_t* nop) {
         removeIf(&nop[index], [ctp](const iofunc_notify_event_t* e) { return e->rcvid == ctp->rcvid; });
     }
 }
+
+namespace hu::dispatch {
+void dropNotifications(int rcvid) {
+    std::lock_guard<std::mutex> lock(g_notify_mutex);
+    auto armed = g_armed_in.find(rcvid);
+    if (armed == g_armed_in.end()) return;
+    for (iofunc_notify_t* list : armed->second) {
+        removeIf(list, [rcvid](const iofunc_notify_event_t* e) { return e->rcvid == rcvid; });
+    }
+    g_armed_in.erase(armed);
+}
+}  // namespace hu::dispatch

@@ -1,6 +1,8 @@
 #include "hu/slog_record.h"
 
+#include <cctype>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,30 +20,47 @@ struct WireHeader {
     int64_t time_ns;
 };
 
-std::string escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
+// Length of the well-formed UTF-8 sequence at text[i] whose character a terminal shows
+// (no C1 control), or 0.
+size_t printableUtf8(const std::string& text, size_t i) {
+    auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    auto follows = [&](size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+    unsigned lead = byte(i);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if (!follows(i + k)) return 0;
     }
-    return out;
+    unsigned second = byte(i + 1);
+    if (lead == 0xC2 && second < 0xA0) return 0;                 // C1 controls
+    if (lead == 0xE0 && second < 0xA0) return 0;                 // overlong
+    if (lead == 0xED && second >= 0xA0) return 0;                // surrogates
+    if (lead == 0xF0 && second < 0x90) return 0;                 // overlong
+    if (lead == 0xF4 && second >= 0x90) return 0;                // past U+10FFFF
+    return length;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 std::string unescape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        } else {
+        if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        if (c == 'x' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
         }
     }
     return out;
@@ -75,25 +94,63 @@ std::optional<Record> decode(const char* data, size_t size) {
     return record;
 }
 
+std::string escapeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else if (size_t length = printableUtf8(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::string formatLine(const Record& record) {
-    char head[96];
-    std::snprintf(head, sizeof head, "%" PRId64 ".%09" PRId64 " pid=%d opcode=0x%x severity=%d ",
-                  record.time_ns / 1000000000, record.time_ns % 1000000000, record.pid,
+    // The magnitude as unsigned: a time before 1970 reads "-<seconds>.<nanoseconds>".
+    uint64_t magnitude = record.time_ns < 0 ? 0 - static_cast<uint64_t>(record.time_ns)
+                                            : static_cast<uint64_t>(record.time_ns);
+    char head[112];
+    std::snprintf(head, sizeof head, "%s%" PRIu64 ".%09" PRIu64 " pid=%d opcode=0x%x severity=%d ",
+                  record.time_ns < 0 ? "-" : "", magnitude / 1000000000, magnitude % 1000000000, record.pid,
                   static_cast<unsigned>(record.opcode), record.severity);
-    return head + escape(record.text);
+    return head + escapeText(record.text);
 }
 
 std::optional<Record> parseLine(const std::string& line) {
-    long long seconds = 0, nanos = 0;
+    bool negative = !line.empty() && line[0] == '-';
+    const char* rest = line.c_str() + (negative ? 1 : 0);
+    if (!std::isdigit(static_cast<unsigned char>(*rest))) return std::nullopt;
+    unsigned long long seconds = 0, nanos = 0;
     int pid = 0, severity = 0, consumed = 0;
     unsigned opcode = 0;
-    if (std::sscanf(line.c_str(), "%lld.%lld pid=%d opcode=0x%x severity=%d %n", &seconds, &nanos, &pid, &opcode,
-                    &severity, &consumed) != 5 ||
-        consumed == 0) {
+    // One blank ends the head: the text's own leading blanks are kept.
+    if (std::sscanf(rest, "%llu.%llu pid=%d opcode=0x%x severity=%d%n", &seconds, &nanos, &pid, &opcode, &severity,
+                    &consumed) != 5 ||
+        rest[consumed] != ' ' || nanos >= 1000000000 || seconds > static_cast<uint64_t>(INT64_MAX) / 1000000000 + 1) {
         return std::nullopt;
     }
-    Record record{seconds * 1000000000 + nanos, pid, static_cast<int32_t>(opcode), severity,
-                  unescape(line.substr(static_cast<size_t>(consumed)))};
+    uint64_t magnitude = seconds * 1000000000 + nanos;
+    if (magnitude > static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0)) return std::nullopt;
+    Record record{negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude), pid,
+                  static_cast<int32_t>(opcode), severity, unescape(std::string(rest + consumed + 1))};
     return record;
 }
 

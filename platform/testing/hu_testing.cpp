@@ -158,13 +158,33 @@ int Process::wait(std::chrono::milliseconds timeout) {
 
 std::string Process::out() const { return readFile(out_path_); }
 
-long Process::peakResidentKiB() const {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid_) + "/status"));
+namespace {
+long statusKiB(pid_t pid, const std::string& field) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     }
     return -1;
+}
+}  // namespace
+
+long Process::peakResidentKiB() const { return statusKiB(pid_, "VmHWM:"); }
+long Process::residentKiB() const { return statusKiB(pid_, "VmRSS:"); }
+
+long Process::cpuTicks() const {
+    std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+    // The name in parentheses may hold blanks: fields are counted after its closing one.
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long utime = -1, stime = -1;
+    for (int n = 3; fields >> field && n <= 15; ++n) {
+        if (n == 14) utime = std::stol(field);
+        if (n == 15) stime = std::stol(field);
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 std::string Process::err() const { return readFile(err_path_); }
 

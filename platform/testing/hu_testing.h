@@ -57,6 +57,10 @@ public:
     std::string err() const;
     // The process's peak resident set size so far (VmHWM), in KiB; -1 when it has ended.
     long peakResidentKiB() const;
+    // Its resident set size now (VmRSS), in KiB; -1 when it has ended.
+    long residentKiB() const;
+    // Processor time it has used so far (user + system), in clock ticks; -1 when it has ended.
+    long cpuTicks() const;
     // Says on standard error what did not happen, whether the process still runs (or how it
     // ended), and the last lines of its output: a failed wait then explains itself in the test log.
     void reportFailure(const std::string& what);

@@ -67,6 +67,10 @@ int onDevctl(resmgr_context_t* ctp, io_devctl_t* msg, RESMGR_OCB_T* ocb) {
             g_oband = 0;
             memset(&msg->o, 0, sizeof msg->o);
             return _RESMGR_PTR(ctp, &msg->o, sizeof msg->o);
+        case PROBE_ARMED_COUNT:
+            memset(&msg->o, 0, sizeof msg->o);
+            msg->o.ret_val = g_notify[IOFUNC_NOTIFY_OBAND].cnt.load();
+            return _RESMGR_PTR(ctp, &msg->o, sizeof msg->o);
         default:
             return ENOSYS;
     }

@@ -127,6 +127,8 @@ TEST_F(ResmgrTest, MalformedMessagesGetAnErrorAndOthersAreStillServed) {
         uint16_t type;
     } short_header{_IO_DEVCTL};
     EXPECT_EQ(EBADMSG, rawExchange(raw, &short_header, sizeof short_header).status);
+    // An empty message is refused the same way and the connection stays.
+    EXPECT_EQ(EBADMSG, rawExchange(raw, "", 0).status);
 
     struct {
         _io_write header;

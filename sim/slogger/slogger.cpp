@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,9 @@
 #include "hu/unix_socket.h"
 
 namespace {
+
+// A longer record is written cut, with a mark saying so.
+constexpr size_t kDatagramMax = 64 * 1024;
 
 volatile sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
@@ -55,16 +59,20 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
-    std::vector<char> datagram(64 * 1024);
+    std::vector<char> datagram(kDatagramMax);
     while (!g_stop) {
-        ssize_t n = recv(fd, datagram.data(), datagram.size(), 0);
+        ssize_t n = recv(fd, datagram.data(), datagram.size(), MSG_TRUNC);
         if (n < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "slogger: receive failed: %s\n", std::strerror(errno));
             break;
         }
-        auto record = hu::slog::decode(datagram.data(), static_cast<size_t>(n));
+        size_t kept = std::min(static_cast<size_t>(n), datagram.size());
+        auto record = hu::slog::decode(datagram.data(), kept);
         if (!record) continue;  // not a record: ignored, the logger keeps going
+        if (kept < static_cast<size_t>(n)) {
+            record->text += " [cut: " + std::to_string(n) + " bytes sent, " + std::to_string(kept) + " kept]";
+        }
         std::fprintf(out, "%s\n", hu::slog::formatLine(*record).c_str());
         std::fflush(out);
     }

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             time_t seconds = static_cast<time_t>(record->time_ns / 1000000000);
             char stamp[32];
             std::strftime(stamp, sizeof stamp, "%b %d %H:%M:%S", std::localtime(&seconds));
-            std::printf("%s  %8d  %d  %s\n", stamp, record->opcode, record->severity, record->text.c_str());
+            std::printf("%s  %8d  %d  %s\n", stamp, record->opcode, record->severity,
+                        hu::slog::escapeText(record->text).c_str());
         }
         std::fflush(stdout);
         if (!follow) return 0;

@@ -205,7 +205,9 @@ int iofunc_read_verify(resmgr_context_t* ctp, io_read_t* msg, iofunc_ocb_t* ocb,
 int iofunc_write_verify(resmgr_context_t* ctp, io_write_t* msg, iofunc_ocb_t* ocb, int* nonblock);
 
 // Notification: arms the client for the conditions not already in trig, or answers the
-// met ones. nop is an array of three lists (input, output, out-of-band).
+// met ones. nop is an array of three lists (input, output, out-of-band). A client's entries
+// are dropped when its connection closes, so the lists must outlive the dispatch handle's
+// connections.
 int iofunc_notify(resmgr_context_t* ctp, io_notify_t* msg, iofunc_notify_t* nop, int trig, const int* notifycounts,
                   int* armed);
 // Delivers the list's condition to every armed client whose count is at most cnt; callable

@@ -1,6 +1,9 @@
 // Records from slogf/vslogf through the logger daemon, and the fallback without one.
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <string>
 #include <thread>
@@ -10,6 +13,7 @@
 
 #include "hu/slog.h"
 #include "hu/slog_record.h"
+#include "hu/unix_socket.h"
 #include "hu_testing.h"
 
 namespace {
@@ -108,6 +112,57 @@ TEST(SloggerTest, AStoppedLoggerDoesNotStopItsSenders) {
 TEST(SloggerTest, ForeignDatagramsAreIgnored) {
     EXPECT_FALSE(hu::slog::decode("junk", 4).has_value());
     EXPECT_FALSE(hu::slog::parseLine("not a record").has_value());
+}
+
+// Each record is one line a terminal shows as written: nothing in the text can move the
+// cursor, change colours or end the line, and the line reads back as the same record.
+TEST(SloggerTest, LinesAreReadableAndReadBackUnchanged) {
+    struct Case {
+        int64_t time_ns;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1, "plain text", "0.000000001 pid=7 opcode=0x8 severity=6 plain text"},
+        {-1, "  two blanks first", "-0.000000001 pid=7 opcode=0x8 severity=6   two blanks first"},
+        {-1500000000, "a\nb\tc\rd\\e", "-1.500000000 pid=7 opcode=0x8 severity=6 a\\nb\\tc\\rd\\\\e"},
+        {INT64_MIN, "\x1b[2J\x07\x7f", "-9223372036.854775808 pid=7 opcode=0x8 severity=6 \\x1b[2J\\x07\\x7f"},
+        {INT64_MAX, "\xc2\x9b" "31m \xff\xc3", "9223372036.854775807 pid=7 opcode=0x8 severity=6 \\xc2\\x9b31m \\xff\\xc3"},
+        {0, "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x99\x82 \\x41",
+         "0.000000000 pid=7 opcode=0x8 severity=6 gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x99\x82 \\\\x41"},
+        {0, "\xed\xa0\x80\xe0\x80\xaf", "0.000000000 pid=7 opcode=0x8 severity=6 \\xed\\xa0\\x80\\xe0\\x80\\xaf"},
+    };
+    for (const Case& c : cases) {
+        hu::slog::Record record{c.time_ns, 7, 8, 6, c.text};
+        std::string line = hu::slog::formatLine(record);
+        EXPECT_EQ(c.line, line);
+        auto back = hu::slog::parseLine(line);
+        ASSERT_TRUE(back.has_value()) << line;
+        EXPECT_EQ(c.time_ns, back->time_ns) << line;
+        EXPECT_EQ(c.text, back->text) << line;
+    }
+    EXPECT_FALSE(hu::slog::parseLine("0.-00000001 pid=7 opcode=0x8 severity=6 x").has_value());
+}
+
+// A datagram past what the logger takes is written cut, and says so.
+TEST(SloggerTest, ARecordPastTheLimitIsCutWithAMark) {
+    TempRoot root;
+    Process logger({hu::testing::binPath("slogger")});
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return access(root.host("/dev/slog").c_str(), F_OK) == 0; }));
+    constexpr size_t kLimit = 64 * 1024;
+    for (size_t size : {kLimit, kLimit + 1000}) {
+        hu::slog::Record record{0, 1, 8, 6, std::string(size - hu::slog::kWireHeaderSize - 1, 'x')};
+        std::vector<char> datagram = hu::slog::encode(record);
+        int fd = hu::unix_socket::connectTo(root.host("/dev/slog"), SOCK_DGRAM);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(static_cast<ssize_t>(datagram.size()), send(fd, datagram.data(), datagram.size(), 0));
+        close(fd);
+    }
+    auto records = waitForRecords(root.host("/var/log/slog"), 2);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(std::string(kLimit - hu::slog::kWireHeaderSize - 1, 'x'), records[0].text);
+    EXPECT_EQ(std::string(kLimit - hu::slog::kWireHeaderSize, 'x') + " [cut: 66536 bytes sent, 65536 kept]",
+              records[1].text);
 }
 
 }  // namespace
