@@ -158,8 +158,9 @@ std::unique_ptr<LineEditor> LineEditor::open(FILE* in, FILE* out, const Options&
     el_set(el, EL_HIST, history, impl->history);
     // Ctrl-C reaches the editor as a key while a line is edited instead of stopping the program.
     el_set(el, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(el, EL_ADDFN, "hu-complete", "Complete the word at the cursor", onComplete);
-    el_set(el, EL_ADDFN, "hu-interrupt", "Drop the line", onInterrupt);
+    // The wide form keeps the (static) names; the narrow one copies them and never frees the copies.
+    el_wset(el, EL_ADDFN, L"hu-complete", L"Complete the word at the cursor", onComplete);
+    el_wset(el, EL_ADDFN, L"hu-interrupt", L"Drop the line", onInterrupt);
     bind(el, "^I", "hu-complete");
     bind(el, "^C", "hu-interrupt");
     bind(el, "^R", "em-inc-search-prev");

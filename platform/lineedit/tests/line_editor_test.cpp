@@ -20,6 +20,10 @@
 #include "hu/line_editor.h"
 #include "hu_testing.h"
 
+// The terminal library keeps a copy of one capability for every terminal set-up after the
+// first; these tests set up one editor per case, a program sets up one.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_nc_trim_sgr0\n"; }
+
 namespace {
 
 using hu::LineEditor;
