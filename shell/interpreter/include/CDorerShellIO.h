@@ -10,6 +10,10 @@
 #include "qf/CQFFileHandle.h"
 #include "qf/CQFJobExecutor.h"
 
+namespace hu {
+class LineEditor;
+}
+
 class CDorerShellReadEvent : public CQFInternalEvent {
 public:
     QF_DECLARE_EVENT_CLASS(CDorerShellReadEvent)
@@ -25,10 +29,20 @@ public:
 };
 
 // Reads one line; sends CDorerShellReadEvent for a line that holds a command, otherwise
-// sleeps 200 ms and asks to be run again.
+// sleeps 200 ms and asks to be run again. With a line editor (at a terminal) the line is
+// edited there after the prompt text given; an empty or dropped line is asked for again at
+// once, and the end of input ends the session as "exit" does.
 class CDorerShellReadJob : public CQFJob {
 public:
+    explicit CDorerShellReadJob(hu::LineEditor* editor = nullptr, const char* prompt = "")
+        : mEditor(editor), mPrompt(prompt) {}
     bool work() override;
+
+private:
+    bool workEdited();
+
+    hu::LineEditor* mEditor;
+    const char* mPrompt;
 };
 
 // Prints the result (ok) or the error line (not ok; always on standard output); a result

@@ -12,8 +12,12 @@
 #include "qf/CQFJobExecutor.h"
 #include "qf/CQFPath.h"
 
+class CDorerShellCompletion;
 class CDorerShellMarks;
 class CDorerShellNotificationConsumer;
+namespace hu {
+class LineEditor;
+}
 
 class CDorerShellMain : public IQFEventConsumer<CDorerShellWriteEvent>,
                         public IQFEventConsumer<CDorerShellReadEvent>,
@@ -58,6 +62,8 @@ public:
     void queueOut(const CQFString& path);
 
 private:
+    // At a terminal: line editing, history and completion for the lines read.
+    void openLineEditor();
     void stopWorker();
     CQFJobExecutor& worker();
 
@@ -68,6 +74,9 @@ private:
     bool mPendingStoreCheck = false;
     bool mCommandRunning = false;  // the front command has started and not yet completed
     std::deque<TDorerShellCommandRef> mCommands;
+    // Used by the worker's read jobs, so they outlive the worker.
+    std::unique_ptr<CDorerShellCompletion> mCompletion;
+    std::unique_ptr<hu::LineEditor> mLineEditor;
     std::unique_ptr<CQFJobExecutor> mWorker;
     int mLastJobId = 0;
     CQFFileHandle mOutFile;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NDorerShellResources.h"
+#include "hu/line_editor.h"
 #include "qf/QFOperatingSystem.h"
 
 namespace {
@@ -36,6 +37,21 @@ bool refreshTerminal(int fd) {
     return queried && restored;
 }
 
+// The end of input ends the session as "exit" does.
+void sendEndOfInput() {
+    SDorerShellParseResult result;
+    parseCommandLine(CQFString("exit"), result);
+    (new CDorerShellReadEvent(result))->send();
+}
+
+// Sends a line that holds a command to the component thread; false for any other line.
+bool sendCommandLine(const CQFString& line) {
+    SDorerShellParseResult result;
+    if (line.isEmpty() || !parseCommandLine(line, result)) return false;
+    (new CDorerShellReadEvent(result))->send();
+    return true;
+}
+
 }  // namespace
 
 bool readDorerShellLine(FILE* in, CQFString& line) {
@@ -59,16 +75,29 @@ bool readDorerShellLine(FILE* in, CQFString& line) {
 }
 
 bool CDorerShellReadJob::work() {
+    if (mEditor) return workEdited();
     if (isatty(STDIN_FILENO) && !refreshTerminal(STDIN_FILENO)) {
         QFOperatingSystem::sleepMs(kPollMs);
         return false;
     }
     CQFString line;
     readDorerShellLine(stdin, line);
-    SDorerShellParseResult result;
-    if (!line.isEmpty() && parseCommandLine(line, result)) {
-        (new CDorerShellReadEvent(result))->send();
-        return true;
+    if (sendCommandLine(line)) return true;
+    QFOperatingSystem::sleepMs(kPollMs);
+    return false;
+}
+
+// A line without a command, and a dropped one, are asked for again at once (the editor shows
+// the prompt anew); a failed read after the usual pause.
+bool CDorerShellReadJob::workEdited() {
+    std::string text;
+    switch (mEditor->read(mPrompt, text)) {
+        case hu::LineEditor::Result::Line: return sendCommandLine(CQFString(text.c_str()));
+        case hu::LineEditor::Result::Interrupted:
+            std::printf("\n");  // as before every prompt
+            return false;
+        case hu::LineEditor::Result::EndOfInput: sendEndOfInput(); return true;
+        case hu::LineEditor::Result::Failed: break;
     }
     QFOperatingSystem::sleepMs(kPollMs);
     return false;

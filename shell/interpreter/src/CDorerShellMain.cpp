@@ -14,6 +14,7 @@
 #include "CDorerShellCommandStore.h"
 #include "CDorerShellCommandSwitchState.h"
 #include "CDorerShellCommandUnknown.h"
+#include "CDorerShellCompletion.h"
 #include "CDorerShellMarks.h"
 #include "CDorerShellNotificationConsumer.h"
 #include "qf/QFTrace.h"
@@ -22,6 +23,11 @@ namespace {
 
 const CQFTraceScopeDef kScope("sys_data_systemsettings_shell_CDorerShellMain");
 constexpr int kJobPriority = 127;
+constexpr char kPrompt[] = "\nsyset:>";
+// At a terminal the line editor shows the prompt's text, which must be a single line; the
+// interpreter prints the newline before it.
+constexpr const char* kEditorPrompt = kPrompt + 1;
+constexpr int kHistoryLines = 1000;
 
 }  // namespace
 
@@ -35,6 +41,7 @@ CDorerShellMain::CDorerShellMain(const CQFString& state, bool connect, bool help
     mMarks.reset(new CDorerShellMarks);
     CDorerShellCommand::sConsumer = mConsumer.get();
     CDorerShellCommand::setMarks(mMarks.get());
+    openLineEditor();
 
     queue(new CDorerShellCommandHelp(CDorerShellCommandHelp::eBanner));
     if (mConnect) queueConnect();
@@ -61,6 +68,17 @@ void CDorerShellMain::queueListing() {
     queue(new CDorerShellCommandHelp(CDorerShellCommandHelp::eListing, commands));
 }
 
+void CDorerShellMain::openLineEditor() {
+    if (!isatty(STDIN_FILENO)) return;
+    mCompletion.reset(new CDorerShellCompletion);
+    hu::LineEditor::Options options;
+    options.program = "cfgshell";
+    options.history_file = ".cfgshell_history";
+    options.history_size = kHistoryLines;
+    options.completion = mCompletion.get();
+    mLineEditor = hu::LineEditor::open(stdin, stdout, options);
+}
+
 CQFJobExecutor& CDorerShellMain::worker() {
     if (!mWorker) mWorker.reset(new CQFJobExecutor("DorerShellFileIOWorkerThread", true));
     return *mWorker;
@@ -83,9 +101,9 @@ void CDorerShellMain::processNextCommand() {
         command->start();
         return;
     }
-    std::printf("%s", "\nsyset:>");
+    std::printf("%s", mLineEditor ? "\n" : kPrompt);
     std::fflush(stdout);
-    mLastJobId = worker().execute(new CDorerShellReadJob, kJobPriority);
+    mLastJobId = worker().execute(new CDorerShellReadJob(mLineEditor.get(), kEditorPrompt), kJobPriority);
 }
 
 void CDorerShellMain::commandFinished(bool ok) {
