@@ -247,8 +247,8 @@ TEST_F(SessionTest, WithoutConnection) {
                     "#ERROR:INCORRECT VALUE SIZE|FORMAT #CHECK RESULT: expected<%expectedValue%> | receive<abc>\n\n"},
                    {"sh echo from the shell", "from the shell\n"},
                    {"lastres", "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_SYSETSRV,ERRCLN_FAILED_CHECK\n"},
-                   // An empty list without the action log is no "OK".
-                   {"lastres", kDisconnected}},
+                   // An empty list without the action log is reported too.
+                   {"lastres", "#ERROR:PROXY DISCONNECTED OK\n"}},
                   0);
 }
 

@@ -1,7 +1,5 @@
 #include "CDorerShellMain.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -28,7 +26,7 @@ constexpr int kJobPriority = 127;
 CDorerShellMain::CDorerShellMain(const CQFString& state, bool connect, bool help, bool exitOnError,
                                  uint32_t connectWaitMs)
     : mConnect(connect), mHelp(help), mExitOnError(exitOnError),
-      mConnectWaitMs(isatty(STDIN_FILENO) ? 0 : connectWaitMs) {
+      mConnectWaitMs(connectWaitMs) {
     CQFEvent::addListener<CDorerShellWriteEvent>(this);
     CQFEvent::addListener<CDorerShellReadEvent>(this);
     mConsumer.reset(new CDorerShellNotificationConsumer(*this));
@@ -104,12 +102,23 @@ void CDorerShellMain::commandFinished(bool ok) {
 void CDorerShellMain::processEvent(CDorerShellWriteEvent& event) {
     CQFTraceScope(kScope, "processEvent")
         .sendFormattedMessage("CDorerShellMain::%s() : output %s", "processEvent", event.mSuccess ? "Success" : "Failed");
+    if (!event.mSuccess) {
+        // The out file takes no more: the failure is recorded as out's own, and results go
+        // to the terminal again.
+        CDorerShellCommand::addError(ERRCLN_FAILED_OUT);
+        mOutFile.close();
+        mOutPath = CQFPath();
+    }
     processNextCommand();
 }
 
 void CDorerShellMain::processEvent(CDorerShellReadEvent& event) {
     const SDorerShellParseResult& res = event.mResult;
-    if (!res.mCommand) {
+    if (event.mKind == CDorerShellReadEvent::eEndOfInput) {
+        queueExit();
+    } else if (event.mKind == CDorerShellReadEvent::eBlank) {
+        // Nothing to run: the next prompt at once.
+    } else if (!res.mCommand) {
         queue(new CDorerShellCommandUnknown());
     } else {
         const CQFTraceScope trace(kScope, "processEvent");
