@@ -14,6 +14,7 @@
 #include "CDorerShellCommandUnknown.h"
 #include "CDorerShellMarks.h"
 #include "CDorerShellNotificationConsumer.h"
+#include "CzoqDorerClientStore.h"
 #include "qf/QFTrace.h"
 
 namespace {
@@ -158,6 +159,15 @@ void CDorerShellMain::queueSetState(const CQFString& state) {
 }
 
 void CDorerShellMain::queueStore() {
+    bool stateOnItsWay;
+    {
+        CDorerShellSharedDataLock lock;
+        stateOnItsWay = CDorerShellCommand::sOnOffProxy && CDorerShellCommand::sCurrentState.isEmpty() &&
+                        CDorerShellCommand::sClientStore && CDorerShellCommand::sClientStore->isConnected();
+    }
+    // Right after the service came back its state is still on its way: the store waits for it,
+    // so that what it prints and waits for follows the server's real state.
+    if (stateOnItsWay) queue(new CDorerShellCommandComponentConnected(mConnectWaitMs, false));
     queue(new CDorerShellCommandStore());
     mPendingStoreCheck = CDorerShellCommand::sCurrentState != "FullyOperable";
 }
