@@ -1,5 +1,6 @@
 #include "CDorerClientDataAccessor.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -54,10 +55,9 @@ EDorerDataAccessResult pageResult(int code, uint32_t id) {
 // A lock of the page that was not free in time (its holder died holding it): the reads go on
 // with the defaults, and the user is told once.
 void tellBlockedLockOnce() {
-    static bool told = false;
+    static std::atomic<bool> told{false};
     const char* lock = DorerPageGetSh_blockedLock();
-    if (told || lock == nullptr) return;
-    told = true;
+    if (lock == nullptr || told.exchange(true)) return;
     std::fprintf(stderr, "cfgshell: the settings page's lock '%s' was not free in time: reading the defaults\n", lock);
 }
 

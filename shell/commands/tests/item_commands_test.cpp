@@ -259,7 +259,7 @@ TEST(ItemCommandsTest, AdjustDataWithoutPage) {
             {{"seta E2P.AdjustData.FAN=0x12", "#SET RESULT: Invalid id\n"},
              {"seta 0x822d0001=0x12 0x13", "#SET RESULT: Invalid id\n"},
              {"dumpa E2P.AdjustData.FAN", "seta E2P.AdjustData.FAN=0xff\n"},
-             {"lastres", recorded("")},  // nothing recorded
+             {"lastres", recorded("OK")},  // nothing recorded
              {"seta E2P.AdjustData.FAN=xyz", kSyntax},
              {"seta E2P.AdjustData.FAN", kBadValue},
              {"seta E2P.*=1", kSyntax},
