@@ -33,7 +33,7 @@ void CDorerShellCommandComponentConnected::start() {
     {
         CDorerShellSharedDataLock lock;
         CDorerShellMarks* marks = lock.getMarks();
-        mResult = CDorerShellResult(eShellValid, "#CONNECTED\n");
+        mResult = CDorerShellResult(eShellValid, mAnnounce ? CQFString("#CONNECTED\n") : CQFString());
         IQFProxyConnectListener* listener = sConsumer->getConnectListener();
         if (!(sAdminProxy && sAdminProxy->isConnected())) {
             renewProxy(sAdminProxy, listener);

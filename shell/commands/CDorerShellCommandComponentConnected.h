@@ -16,8 +16,10 @@
 
 class CDorerShellCommandComponentConnected : public CDorerShellCommand, private IQFTimerConsumer {
 public:
-    // limitMs: how long to wait for the services; 0: for ever.
-    explicit CDorerShellCommandComponentConnected(uint32_t limitMs = 0) : mLimitMs(limitMs) {}
+    // limitMs: how long to wait for the services; 0: for ever. Without announce the success
+    // prints nothing (a wait the interpreter puts before another command).
+    explicit CDorerShellCommandComponentConnected(uint32_t limitMs = 0, bool announce = true)
+        : mLimitMs(limitMs), mAnnounce(announce) {}
     void start() override;
     bool confirmCompletion(bool reportedOk) override { return reportedOk && !mGaveUp; }
 
@@ -25,6 +27,7 @@ private:
     void processTimer(CQFTimer& timer) override;
 
     uint32_t mLimitMs;
+    bool mAnnounce;
     std::unique_ptr<CQFTimer> mTimer;
     bool mGaveUp = false;
 };

@@ -35,6 +35,8 @@ CQFString listing(const std::vector<CDorerShellCommandHelp::SEntry>& commands) {
 
 }  // namespace
 
+const char* CDorerShellCommandHelp::usageText() { return kUsage; }
+
 void CDorerShellCommandHelp::start() {
     CQFTraceScope(kScope, "start").sendFormattedMessage("CDorerShellCommandHelp::%s()", "start");
     mResult = CDorerShellResult(eShellValid, mMode == eBanner ? CQFString("#HW: zoq\n") : listing(mCommands));

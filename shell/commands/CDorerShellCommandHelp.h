@@ -18,6 +18,8 @@ public:
     explicit CDorerShellCommandHelp(EMode mode, std::vector<SEntry> commands = {})
         : mMode(mode), mCommands(std::move(commands)) {}
     void start() override;
+    // The usage text that begins the listing (command-line options).
+    static const char* usageText();
 
 private:
     EMode mMode;

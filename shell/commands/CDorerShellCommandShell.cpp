@@ -1,8 +1,10 @@
 #include "CDorerShellCommandShell.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "qf/QFOperatingSystem.h"
 #include "qf/QFTrace.h"
 
 namespace {
@@ -14,7 +16,9 @@ void CDorerShellCommandShell::start() {
     const CQFString commandLine = CQFString().format("%s %s", mCommand.getCString(), mArguments.getCString());
     // What the shell printed before must come out before the command's own output.
     std::fflush(stdout);
-    const int exitStatus = std::system(commandLine.getCString());
+    // A script's lines are the shell's alone: the command reads its standard input only at a
+    // terminal.
+    const int exitStatus = QFOperatingSystem::runShellCommand(commandLine, !isatty(STDIN_FILENO));
     (void)exitStatus;  // the command's own business
     mResult = CDorerShellResult(eShellValid, CQFString());
     reportCompletion(true);

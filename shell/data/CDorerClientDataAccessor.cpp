@@ -1,6 +1,8 @@
 #include "CDorerClientDataAccessor.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdio>
 
 #include "DorerItemId.h"
 #include "DorerItemSpan.h"
@@ -51,6 +53,15 @@ EDorerDataAccessResult pageResult(int code, uint32_t id) {
     }
 }
 
+// A lock of the page that was not free in time (its holder died holding it): the reads go on
+// with the defaults, and the user is told once.
+void tellBlockedLockOnce() {
+    static std::atomic<bool> told{false};
+    const char* lock = DorerPageGetSh_blockedLock();
+    if (lock == nullptr || told.exchange(true)) return;
+    std::fprintf(stderr, "cfgshell: the settings page's lock '%s' was not free in time: reading the defaults\n", lock);
+}
+
 }  // namespace
 
 CDorerClientDataAccessor::CDorerClientDataAccessor(const char* pagePath, const char* lockPath) : mIsAttached(false) {
@@ -63,13 +74,17 @@ void CDorerClientDataAccessor::setSharedPathes(const char* pagePath, const char*
         mIsAttached = true;
         return;
     }
+    tellBlockedLockOnce();
     report(kSeverityError, "setSharedPathes",
            "CDorerClientDataAccessor::setSharedPathes() failed to attach to page: '%s', pagelock: '%s', res: %d",
            pagePath != nullptr ? pagePath : "", lockPath != nullptr ? lockPath : "", result);
 }
 
 void CDorerClientDataAccessor::update() {
-    if (mIsAttached) DorerPageGetSh_update();
+    const bool wasAttached = mIsAttached;
+    DorerPageGetSh_update();
+    mIsAttached = DorerPageGetSh_status() == DORER_PAGE_OK;
+    if (wasAttached && !mIsAttached) tellBlockedLockOnce();
 }
 
 EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, uint32_t id, CQFBuffer& out) {
@@ -77,6 +92,8 @@ EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, u
     std::vector<SDorerItemChange> codingChanges;
     if (DorerItemSpan_get(id, 0, span)) codingChanges = mCache.getCodingChanges(clientKey, span.mBlock);
     if (codingChanges.empty() && mCache.getChange(clientKey, id, out)) return eDorerDataAccessNonDefaults;
+    // A reader that found no page attaches as soon as there is one.
+    if (!mIsAttached && DorerPageGetSh_status() == DORER_PAGE_NOT_ATTACHED) update();
 
     std::vector<uint8_t> work;
     EDorerDataAccessResult result = readStored(id, work);

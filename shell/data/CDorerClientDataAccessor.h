@@ -1,7 +1,8 @@
 // How the shell reads settings items: a value this process set and the service has not yet
 // confirmed (the pending-change cache), else the value in the private copy of the shared page,
-// else the built-in default. Attaches to the page once, when created; if that fails it stays
-// detached for life and answers from the cache and the defaults.
+// else the built-in default. Attaches to the page when created; when there was no page then, it
+// attaches at the first read or refresh after one exists. Detached, it answers from the cache
+// and the defaults.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
 
     void setSharedPathes(const char* pagePath, const char* lockPath);
     bool isAttached() const { return mIsAttached; }
-    // Refreshes the page copy (when attached); called when the service announces a change id.
+    // Refreshes the page copy, follows a page made anew, or attaches to a page that has
+    // appeared; called when the service announces a change id.
     void update();
 
     // With result 1 (no value anywhere) out is left unchanged. A bit field reads as its field

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 
+#include "qf/CQFTimer.h"
+#include "sysetpagelayout.h"
 #include "sysetpagelog.h"
 
 namespace {
@@ -16,7 +20,15 @@ sem_t* semOpenCreate(const char* name, int flags, mode_t mode, unsigned value) {
     return sem_open(name, flags, mode, value);
 }
 
-DorerPageOsCalls g_calls = {shm_open, ftruncate, close, semOpenCreate, sem_wait, sem_post, sem_close};
+// A semaphore whose holder died is never posted again: the wait ends with ETIMEDOUT.
+int semWaitBounded(sem_t* semaphore) {
+    struct timespec until {};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += DorerPageOs_lockWaitSeconds();
+    return sem_timedwait(semaphore, &until);
+}
+
+DorerPageOsCalls g_calls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
 
 // Runs call until it succeeds or fails with something other than EINTR; the second attempt
 // logs one WARNING under the wrapper's name.
@@ -130,4 +142,9 @@ int DorerPageOs_unmap(const void* address, size_t size) {
 off_t DorerPageOs_objectSize(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 ? info.st_size : -1;
+}
+
+int DorerPageOs_lockWaitSeconds() {
+    const double seconds = std::ceil(kDorerLockWaitSeconds * QFTimeScale::get());
+    return seconds < 1 ? 1 : static_cast<int>(seconds);
 }

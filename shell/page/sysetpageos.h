@@ -29,6 +29,10 @@ int DorerPageOs_unmap(const void* address, size_t size);
 // Size of the object behind fd, or -1.
 off_t DorerPageOs_objectSize(int fd);
 
+// How long the page code waits for a lock or semaphore shared with other processes, in whole
+// seconds (kDorerLockWaitSeconds, scaled by the framework's time scale, at least 1).
+int DorerPageOs_lockWaitSeconds();
+
 // The raw calls behind the wrappers. Tests replace entries to inject failures such as EINTR;
 // everything else leaves them alone.
 struct DorerPageOsCalls {
@@ -36,7 +40,7 @@ struct DorerPageOsCalls {
     int (*ftruncate)(int fd, off_t size);
     int (*close)(int fd);
     sem_t* (*semOpen)(const char* name, int flags, mode_t mode, unsigned value);
-    int (*semWait)(sem_t* semaphore);
+    int (*semWait)(sem_t* semaphore);  // bounded: ETIMEDOUT after DorerPageOs_lockWaitSeconds()
     int (*semPost)(sem_t* semaphore);
     int (*semClose)(sem_t* semaphore);
 };

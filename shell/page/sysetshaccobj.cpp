@@ -72,6 +72,17 @@ int openOrCreate(const char* name, const char* function, DorerShAccObj** object)
 
 bool missing(const char* name) { return name == nullptr || *name == '\0'; }
 
+// After a failed wait for the creation semaphore: names it when the wait timed out (its holder
+// died holding it). Returns the wait's errno.
+int reportSemaphoreWaitFailure(const char* function) {
+    const int error = errno;
+    if (error == ETIMEDOUT) {
+        DorerPageLog_write(DORER_PAGE_LOG_ERROR, function, "semaphore '%s' not free within %d s", kDorerCreateLockName,
+                           DorerPageOs_lockWaitSeconds());
+    }
+    return error;
+}
+
 // Check point at the caller's source line.
 #define DORER_CHECK_POINT(context, name, semaphore) \
     DorerPageDebug_checkPoint(context, name, semaphore, __func__, __LINE__)
@@ -93,11 +104,15 @@ int DorerShAccObj_attachImplRelease(const char* name, DorerShAccObj** object) {
     if (semaphore == SEM_FAILED) return -1;
 
     int result = -1;
+    int error = 0;
     if (DORER_WAIT_FOR_UNLOCK_SEMAPHORE(semaphore)) {
         result = openOrCreate(name, __func__, object);
         if (!DORER_UNLOCK_SEMAPHORE(semaphore)) DorerPageLog_fatal(__LINE__, kSource, __func__, "");
+    } else {
+        error = reportSemaphoreWaitFailure(__func__);
     }
     DORER_CLOSE_SEMAPHORE(semaphore);
+    if (error != 0) errno = error;
     return result;
 }
 
@@ -111,7 +126,9 @@ int DorerShAccObj_attachImplDebug(const char* name, DorerShAccObj** object) {
 
     DORER_CHECK_POINT(&context, "1:sem_open", semaphore);
     if (!DORER_WAIT_FOR_UNLOCK_SEMAPHORE(semaphore)) {
+        const int error = reportSemaphoreWaitFailure(__func__);
         DORER_CLOSE_SEMAPHORE(semaphore);
+        errno = error;
         return -1;
     }
     DORER_CHECK_POINT(&context, "2:sem_wait", semaphore);

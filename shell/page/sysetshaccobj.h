@@ -6,7 +6,8 @@
 #include "sysetpagelayout.h"
 
 // Opens (or creates and initialises) and maps the access object; 0 or -1. With the environment
-// variable SYSETPAGE_DEBUG_ORA set, runs the instrumented attach instead.
+// variable SYSETPAGE_DEBUG_ORA set, runs the instrumented attach instead. The wait for the
+// creation semaphore is bounded: after a time-out the result is -1 with errno ETIMEDOUT.
 int DorerShAccObj_attach(const char* name, DorerShAccObj** object);
 int DorerShAccObj_attachImplRelease(const char* name, DorerShAccObj** object);
 int DorerShAccObj_attachImplDebug(const char* name, DorerShAccObj** object);

@@ -62,12 +62,14 @@ void CzoqDorerClientGet::componentDisconnected(CQFProxyBase* proxy) {
 }
 
 void CzoqDorerClientGet::processEvent(CDSYSDorerClientGetNotificationEvent& event) {
-    if (!mAccessor || !mAccessor->isAttached() || !mGetProxy || event.mUpdateId != DSYSDorerClientGet::UPD_ID_changeId) {
+    if (!mAccessor || !mGetProxy || event.mUpdateId != DSYSDorerClientGet::UPD_ID_changeId) {
         return;
     }
+    // Also attaches to a page that has appeared since; without a page, no change id is news.
+    mAccessor->update();
+    if (!mAccessor->isAttached()) return;
     const int32_t changeId = mGetProxy->getChangeId();
     const QFServices::DataStateType state = mGetProxy->getChangeIdDataState();
-    mAccessor->update();
     if (state != QFServices::eDataState_Valid) return;
     NDorerClientLog::debug("CzoqDorerClientGet::processEvent UPD_ID_changeId change id = %d", changeId);
     CQFMutexLocker lock(mMutex);

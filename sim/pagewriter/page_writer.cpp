@@ -15,7 +15,6 @@ namespace hu::pagewriter {
 
 namespace {
 
-
 template <class Call>
 int retryOnEintr(Call call) {
     int result;
@@ -27,11 +26,22 @@ int retryOnEintr(Call call) {
 
 uint32_t now() { return static_cast<uint32_t>(time(nullptr)); }
 
-// Holds the creation semaphore for a scope.
+// The moment a wait for a lock shared with the readers gives up.
+timespec lockDeadline() {
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += kDorerLockWaitSeconds;
+    return until;
+}
+
+// Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
 class CreationLock {
 public:
     CreationLock() : semaphore_(sem_open(kDorerCreateLockName, O_CREAT, 0600, 1)) {
-        if (semaphore_ != SEM_FAILED && retryOnEintr([&] { return sem_wait(semaphore_); }) == 0) held_ = true;
+        const timespec until = lockDeadline();
+        if (semaphore_ != SEM_FAILED && retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
+            held_ = true;
+        }
     }
     ~CreationLock() {
         if (held_) retryOnEintr([&] { return sem_post(semaphore_); });
@@ -65,6 +75,17 @@ PageWriter::PageWriter(std::string pageName, std::string lockName, size_t pageSi
 PageWriter::~PageWriter() {
     if (page_ != nullptr) munmap(page_, pageSize_);
     if (access_ != nullptr) munmap(access_, sizeof(AccessObject));
+    if (pageFd_ >= 0) close(pageFd_);
+}
+
+pid_t lockForThisProcess(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &lock) == 0) return 0;
+    if (errno != EACCES && errno != EAGAIN) return -1;
+    if (fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return -1;
+    return lock.l_pid;
 }
 
 bool PageWriter::fail(const std::string& what) {
@@ -85,15 +106,26 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
         fd = shm_open(pageName_.c_str(), O_RDWR, 0);
     }
     if (fd < 0) return fail("shm_open " + pageName_);
+    // One writer per page: the lock goes with this descriptor, kept open while the page is.
+    holder_ = lockForThisProcess(fd);
+    if (holder_ != 0) {
+        close(fd);
+        if (holder_ < 0) return fail("lock " + pageName_);
+        error_ = "page " + pageName_ + " is written by another process (pid " + std::to_string(holder_) + ")";
+        return false;
+    }
     struct stat info {};
     bool sized = fstat(fd, &info) == 0 &&
                  (static_cast<size_t>(info.st_size) >= pageSize_ ||
                   retryOnEintr([&] { return ftruncate(fd, static_cast<off_t>(pageSize_)); }) == 0);
     void* address = sized ? mmap(nullptr, pageSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    if (address == MAP_FAILED) return fail("map " + pageName_);
+    if (address == MAP_FAILED) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return fail("map " + pageName_);
+    }
+    pageFd_ = fd;
     page_ = static_cast<uint8_t*>(address);
     if (created && !content.empty()) std::memcpy(page_, content.data(), content.size());
     return true;
@@ -102,7 +134,10 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
     CreationLock lock;
-    if (!lock.held()) return fail(std::string("creation semaphore ") + kDorerCreateLockName);
+    if (!lock.held()) {
+        return fail(std::string("creation semaphore ") + kDorerCreateLockName + " not taken within " +
+                    std::to_string(kDorerLockWaitSeconds) + " s");
+    }
     bool created = false;
     int fd = shm_open(lockName_.c_str(), O_RDWR, 0);
     if (fd < 0 && errno == ENOENT) {
@@ -133,9 +168,12 @@ bool PageWriter::write(const std::vector<uint8_t>& content, bool announce) {
         error_ = "content of " + std::to_string(content.size()) + " bytes exceeds the page";
         return false;
     }
-    int result = pthread_rwlock_wrlock(&access_->rwLock);
+    // A reader that died holding the lock never gives it back: the write gives up.
+    const timespec until = lockDeadline();
+    int result = pthread_rwlock_timedwrlock(&access_->rwLock, &until);
     if (result != 0) {
-        error_ = std::string("write lock: ") + std::strerror(result);
+        error_ = "write lock of " + lockName_ + " not taken within " + std::to_string(kDorerLockWaitSeconds) +
+                 " s: " + std::strerror(result);
         return false;
     }
     if (!content.empty()) std::memcpy(page_, content.data(), content.size());

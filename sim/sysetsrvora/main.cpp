@@ -1,5 +1,6 @@
 // sysetsrvora: the settings server stand-in. Owns the shared settings page, serves the settings
 // service interfaces and keeps the stored settings in the data directory until SIGTERM.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 
 #include "catalogue_rules.h"
 #include "pagewriter/page_writer.h"
+#include "piq/QFPIQFrame.h"
 #include "failing_storage.h"
 #include "partition_storage.h"
 #include "server_options.h"
@@ -44,13 +46,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Every thread inherits the mask; the main thread takes the signals with sigwait, so a
-    // request being handled always runs to its end.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, sig);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    // One server per endpoints (and, in the page writer, per page): a second one would take
+    // them over from the first while its clients still talk to it.
+    const std::string endpointLock = QFPIQFrame::endpointPath("DorerSrv") + ".lock";
+    const int endpointLockFd = open(endpointLock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const pid_t running = endpointLockFd >= 0 ? hu::pagewriter::lockForThisProcess(endpointLockFd) : -1;
+    if (running > 0) return fail("another sysetsrvora (pid " + std::to_string(running) + ") serves the endpoints");
+    if (running != 0) return fail("cannot lock " + endpointLock);
 
     CatalogueRules rules;
     PartitionStorage storage(options.dataDirectory);
@@ -65,7 +69,19 @@ int main(int argc, char** argv) {
     IServerStorage& serverStorage =
         options.faults.storageIoFailure ? static_cast<IServerStorage&>(failingStorage) : storage;
     SettingsServer server(rules, serverStorage, page, binding);
-    if (!server.start(options.initialState, error)) return fail("cannot write the page " + pageName + ": " + error);
+    if (!server.start(options.initialState, error)) {
+        if (page.holder() != 0) {
+            return fail("another sysetsrvora (pid " + std::to_string(page.holder()) + ") writes the page " + pageName);
+        }
+        return fail("cannot write the page " + pageName + ": " + error);
+    }
+    // Until here SIGTERM ends the server at once, also while it waits for the page's locks.
+    // From here every thread inherits the mask; the main thread takes the signals with sigwait,
+    // so a request being handled always runs to its end.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, sig);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     if (!binding.start(server)) return fail("cannot serve the service endpoints");
     std::fprintf(stderr, "sysetsrvora: serving \"DorerSrv\" and \"DorerPageProxy\"; page %s, data %s, state %s\n",
                  pageName.c_str(), options.dataDirectory.c_str(), server.operatingState().c_str());

@@ -6,8 +6,10 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -70,9 +72,9 @@ TEST(CfgshellTest, PipeSessionBannerPromptListingUnknownCommentExit) {
     EXPECT_EQ("versioninfo - Get current version info, syntax: versioninfo", commands[19]);
     EXPECT_EQ("?           - Print list of avaliable commands", commands[26]);
     // After the listing: the error line of the unknown command, the comment's bare prompt,
-    // nothing for the blank line, and no prompt after exit.
+    // the blank line's prompt, and no prompt after exit.
     const std::string tail = "exit        - Finish session and exit from this shell\n" + kPrompt +
-                             "#ERROR:SYNTAX ERROR \n" + kPrompt + kPrompt;
+                             "#ERROR:SYNTAX ERROR \n" + kPrompt + kPrompt + kPrompt;
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(tail, r.out.substr(r.out.size() - tail.size()));
 }
@@ -90,7 +92,9 @@ TEST(CfgshellTest, ExitStatusFollowsTheErrorList) {
          "#ERROR:PROXY DISCONNECTED pre:ERRCLN_BADCOMMAND\n\nsyset:>"},
         {"GETK 5\nlastres\nexit\n", 0,
          "#ERROR:KEY NOT FOUND \n\nsyset:>#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_GETKEY\n\nsyset:>"},
-        {"lastres\nexit\n", 0, "#ERROR:PROXY DISCONNECTED \n\nsyset:>"},  // no "OK" on an error line
+        // Without the action log the empty list is reported too, after its prefix.
+        {"lastres\nlastres pfx:\nexit\n", 0,
+         "#ERROR:PROXY DISCONNECTED OK\n\nsyset:>#ERROR:PROXY DISCONNECTED pfx:OK\n\nsyset:>"},
         {"sh echo hi\nexit\n", 0, "hi\n\nsyset:>"},  // records nothing
     };
     for (const Case& c : cases) {
@@ -309,7 +313,7 @@ TEST(CfgshellTest, WithoutAServerAScriptEndsAndATerminalWaits) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("QF_TIME_SCALE", "0.2", 1);
-        execl(bin.c_str(), bin.c_str(), "--connectwait=1", static_cast<char*>(nullptr));
+        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string seen;
@@ -319,6 +323,139 @@ TEST(CfgshellTest, WithoutAServerAScriptEndsAndATerminalWaits) {
     kill(pid, SIGTERM);
     int status = -1;
     ASSERT_TRUE(hu::testing::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    close(master);
+
+    // A limit given on the command line holds at a terminal too.
+    const pid_t bounded = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(bounded, 0);
+    if (bounded == 0) {
+        setenv("QF_TIME_SCALE", "0.2", 1);
+        execl(bin.c_str(), bin.c_str(), "--connectwait=1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    seen.clear();
+    EXPECT_TRUE(readUntil(master, seen, "#ERROR:PROXY DISCONNECTED \r\n")) << seen;
+    kill(bounded, SIGTERM);
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return waitpid(bounded, &status, WNOHANG) == bounded; }));
+    EXPECT_EQ(1, WEXITSTATUS(status));  // the failed connect was recorded
+    close(master);
+}
+
+// A script ends with its input, as exit ends it; each line is one command whatever bytes it
+// holds; blank lines prompt again.
+TEST(CfgshellTest, ScriptLinesAndTheEndOfInput) {
+    struct Case {
+        std::string input;
+        int status;
+        std::string output;  // after the banner and the first prompt
+    } cases[] = {
+        {"", 0, ""},
+        {"getstate\n", 1, "#ERROR:PROXY DISCONNECTED \n" + kPrompt},
+        {"sh echo last", 0, "last\n" + kPrompt},
+        // A NUL byte makes its line a syntax error and never joins it with the next.
+        {std::string("sh echo A\0B\nsh echo C\n", 22), 1, "#ERROR:SYNTAX ERROR \n" + kPrompt + "C\n" + kPrompt},
+        {std::string("\0sh echo A\nsh echo C\n", 21), 1, "#ERROR:SYNTAX ERROR \n" + kPrompt + "C\n" + kPrompt},
+        // One carriage return before the newline is no part of the line; tabs separate.
+        {"setk EnergyMode=5\r\nsh echo X\r\r\n", 0,
+         "#SET RESULT: Non-defaults returned\n" + kPrompt + "X\r\n" + kPrompt},
+        {"sh\techo\tT\n", 0, "T\n" + kPrompt},
+        {"\n   \n\t\n\r\nexit\n", 0, kPrompt + kPrompt + kPrompt + kPrompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.input));
+        TempRoot root;
+        auto r = shell({"--noconnect"}, c.input);
+        EXPECT_EQ(c.status, r.exit_code);
+        EXPECT_EQ(kBanner + kPrompt + c.output, r.out);
+    }
+}
+
+// sh never reads the script: its command's standard input is not the shell's.
+TEST(CfgshellTest, ShellCommandsLeaveTheScriptAlone) {
+    TempRoot root;
+    std::string input = "sh head -c 100 | od -c\n";
+    for (int i = 0; i < 200; ++i) input += "#" + std::string(40, 'x') + "\n";  // beyond 4 KiB
+    input += "sh echo end\n";
+    auto r = shell({"--noconnect"}, input);
+    EXPECT_EQ(0, r.exit_code);
+    std::string expected = kBanner + kPrompt + "0000000\n" + kPrompt;
+    for (int i = 0; i < 200; ++i) expected += kPrompt;
+    EXPECT_EQ(expected + "end\n" + kPrompt, r.out);
+}
+
+// A write into the out file that fails is an error: the text goes on the terminal in its error
+// line, out's identifier is recorded, and later results go to the terminal.
+TEST(CfgshellTest, OutputThatCannotBeWrittenIsAnError) {
+    TempRoot root;
+    auto r = shell({"--noconnect"}, "out /dev/full\ncheck FlashModeActive=false\nlastres\nout /dev/full\n");
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(kBanner + kPrompt + "#ERROR:INVALID #FILE OPENED\n\n" + kPrompt + "#CHECK RESULT: Success\n" + kPrompt +
+                  "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_OUT\n" + kPrompt + "#ERROR:INVALID #FILE OPENED\n\n" + kPrompt,
+              r.out);
+}
+
+TEST(CfgshellTest, MalformedConnectWaitIsRefused) {
+    for (const std::string value : {"abc", "-1", "0.5", "", "86401", "1x"}) {
+        SCOPED_TRACE(value);
+        TempRoot root;
+        auto r = shell({"--noconnect", "--connectwait=" + value}, "exit\n");
+        EXPECT_EQ(1, r.exit_code);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(0u, r.err.find("cfgshell: --connectwait= takes whole seconds from 0 to 86400, not '" + value +
+                                 "'\nThe SystemSettings Component shell, command line format is:\n"))
+            << r.err;
+    }
+    TempRoot root;
+    auto r = shell({"--noconnect", "--connectwait=86400"}, "exit\n");
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(kBanner + kPrompt, r.out);
+}
+
+// However the shell ends, its exit status tells whether errors were recorded.
+TEST(CfgshellTest, TerminationSignalEndsWithTheErrorListsStatus) {
+    TempRoot root;
+    Process::Options options;
+    options.pipe_stdin = true;
+    Process p({hu::testing::binPath("cfgshell"), "--noconnect"}, options);
+    p.writeStdin("foo\n");
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#ERROR:SYNTAX ERROR \n" + kPrompt) != std::string::npos; }));
+    EXPECT_EQ(1, WEXITSTATUS(p.stop(SIGTERM)));
+}
+
+// At a terminal: Ctrl-D on an empty line ends the session, sh's command keeps the terminal,
+// and the terminal's modes are as they were when the shell has ended.
+TEST(CfgshellTest, TerminalEndsWithCtrlDAndKeepsItsModes) {
+    TempRoot root;
+    int master = -1;
+    const std::string bin = hu::testing::binPath("cfgshell");
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct termios mode;
+        tcgetattr(STDIN_FILENO, &mode);
+        mode.c_iflag |= IXON | BRKINT;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHONL);
+        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        execl(bin.c_str(), bin.c_str(), "--noconnect", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    std::string seen;
+    ASSERT_TRUE(readUntil(master, seen, "#HW: zoq\r\n\r\nsyset:>")) << seen;
+    ASSERT_EQ(4, write(master, "foo\n", 4));
+    ASSERT_TRUE(readUntil(master, seen, "#ERROR:SYNTAX ERROR \r\n\r\nsyset:>")) << seen;
+    ASSERT_EQ(40, write(master, "sh tty -s && echo on a terminal || echo\n", 40));
+    EXPECT_TRUE(readUntil(master, seen, "on a terminal\r\n\r\nsyset:>")) << seen;
+    ASSERT_EQ(1, write(master, "\x04", 1));
+    int status = -1;
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    struct termios after;
+    ASSERT_EQ(0, tcgetattr(terminal, &after));
+    EXPECT_EQ(IXON | BRKINT, after.c_iflag & (IXON | BRKINT));
+    EXPECT_EQ(0u, after.c_lflag & ECHONL);
+    close(terminal);
     close(master);
 }
 

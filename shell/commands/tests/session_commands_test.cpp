@@ -84,6 +84,15 @@ protected:
         mServer.reset(new Process(argv, mOptions));
         ASSERT_TRUE(hu::testing::waitUntil([this] { return mServer->err().find("serving") != std::string::npos; }));
     }
+    // Stores EnergyMode=value in a data directory through a server of its own; no page is left.
+    void prepareEnergyMode(const std::string& dataDir, const std::string& value) {
+        startServer({"--data-dir=" + dataDir});
+        expectSession({}, connected("FullyOperable"),
+                      {{"setk EnergyMode=" + value, "#SET RESULT: Non-defaults returned\n"},
+                       {"store", stored("0x01", "0x01")}});
+        mServer.reset();
+        hu::pagewriter::PageWriter::remove(mPage, mPage + "-lock");
+    }
     // Timers of the shell run at that fraction of their time.
     void scaleTime(const std::string& factor) { mOptions.env["QF_TIME_SCALE"] = factor; }
 
@@ -280,8 +289,8 @@ TEST_F(SessionTest, WithoutConnection) {
                     "#ERROR:INCORRECT VALUE SIZE|FORMAT #CHECK RESULT: expected<%expectedValue%> | receive<abc>\n\n"},
                    {"sh echo from the shell", "from the shell\n"},
                    {"lastres", "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_SYSETSRV,ERRCLN_FAILED_CHECK\n"},
-                   // An empty list without the action log is no "OK".
-                   {"lastres", kDisconnected}},
+                   // An empty list without the action log is reported too.
+                   {"lastres", "#ERROR:PROXY DISCONNECTED OK\n"}},
                   0);
 }
 
@@ -448,3 +457,62 @@ TEST_F(SessionTest, ServerKilledDuringRequest) {
 }
 
 }  // namespace
+
+// The shell reads the page of the server it talks to: a running shell reads the page of a new
+// server that made the page's objects anew (both, or only the access object, whose counter
+// starts again), once it has connected to it.
+TEST_F(SessionTest, PageOfANewServerIsRead) {
+    const std::string first = mRoot.host("/data_first"), second = mRoot.host("/data_second");
+    prepareEnergyMode(first, "5");
+    prepareEnergyMode(second, "7");
+    for (bool pageToo : {true, false}) {
+        SCOPED_TRACE(pageToo);
+        startServer({"--data-dir=" + first});
+        Process::Options options = mOptions;
+        options.pipe_stdin = true;
+        Process shell({hu::testing::binPath("cfgshell")}, options);
+        shell.writeStdin("getk EnergyMode\n");
+        const std::string firstValue = energyMode("Non-defaults returned", "0x05");
+        ASSERT_TRUE(hu::testing::waitUntil([&] { return shell.out().find(firstValue) != std::string::npos; }));
+        mServer.reset();
+        hu::pagewriter::PageWriter::remove(pageToo ? mPage : mPage + "-lock", mPage + "-lock");
+        startServer({"--data-dir=" + second});
+        shell.writeStdin("connect\ngetk EnergyMode\n");
+        shell.closeStdin();
+        EXPECT_EQ(0, WEXITSTATUS(shell.wait()));
+        EXPECT_EQ(expectedOf(connected("FullyOperable"),
+                             {{"getk EnergyMode", firstValue},
+                              {"connect", connected("FullyOperable")},
+                              {"getk EnergyMode", energyMode("Non-defaults returned", "0x07")}}),
+                  shell.out());
+        mServer.reset();
+    }
+}
+
+// A shell started before its server attaches to the server's page once there is one.
+TEST_F(SessionTest, ShellStartedBeforeTheServerReadsItsPage) {
+    const std::string data = mRoot.host("/data");
+    prepareEnergyMode(data, "5");
+    expectSession({"--noconnect"}, "",
+                  {{"getk EnergyMode", energyMode("Defaults returned", "0x00")},
+                   {"sysetsrv start=--data-dir=" + data, "#SERVER STARTED\n"},
+                   {"connect", connected("FullyOperable")},
+                   {"getk EnergyMode", energyMode("Non-defaults returned", "0x05")}});
+}
+
+// Right after the service dropped and made again its connections, a store in "FullyOperable"
+// says so: whenever it finds the store service back, it knows the state too (a store that
+// comes too early finds no service).
+TEST_F(SessionTest, StoreAfterAReconnectionTellsTheServersState) {
+    for (const char* pause : {"0.05", "0.08", "0.1", "0.12", "0.15", "0.3"}) {
+        SCOPED_TRACE(pause);
+        TempRoot root;
+        startServer({"--drop-after=1"});
+        const hu::testing::RunResult r =
+            shell({}, std::string("reload\nsh sleep ") + pause + "\nstore\n");
+        EXPECT_EQ(std::string::npos, r.out.find(kNotInFullyOperable)) << r.out;
+        const bool stored = r.out.find("#LAST STORED CHANGE_ID=") != std::string::npos;
+        EXPECT_TRUE(stored || r.out.find(kPrompt + kDisconnected) != std::string::npos) << r.out;
+        mServer.reset();
+    }
+}

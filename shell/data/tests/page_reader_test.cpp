@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,7 +132,8 @@ TEST(PageReaderTest, UpdateCopiesOnlyAfterTheCounterMoves) {
     EXPECT_EQ(5, found->severity);
 }
 
-TEST(PageReaderTest, CounterThatWentBackIsNotCopiedUntilItPassesTheCopysAgain) {
+// A writer that starts again counts from 0 on the same access object: its writes are news.
+TEST(PageReaderTest, CounterThatWentBackIsCopiedAtOnce) {
     hu::testing::TempRoot root;
     Names names;
     PageWriter writer(names.page, names.lock);
@@ -143,14 +145,86 @@ TEST(PageReaderTest, CounterThatWentBackIsNotCopiedUntilItPassesTheCopysAgain) {
     EXPECT_EQ("read 0 " + hexOf("BEFORE"), reader.ask(readVin()));
 
     restartCounter(names.lock);
-    // Counters 1 to 3 are not past the copy's 3; the fourth write is.
-    for (int counter = 1; counter <= 4; ++counter) {
-        const std::string vin = "AFTER" + std::to_string(counter);
-        ASSERT_TRUE(writer.write(pageWithVin(vin)));
-        ASSERT_EQ(static_cast<uint32_t>(counter), writer.changeCounter());
-        EXPECT_EQ("update 0", reader.ask("update"));
-        EXPECT_EQ("read 0 " + hexOf(counter <= 3 ? "BEFORE" : vin), reader.ask(readVin())) << counter;
+    ASSERT_TRUE(writer.write(pageWithVin("AFTER")));
+    ASSERT_EQ(1u, writer.changeCounter());
+    EXPECT_EQ("update 0", reader.ask("update"));
+    EXPECT_EQ("read 0 " + hexOf("AFTER"), reader.ask(readVin()));
+}
+
+// A new writer that made the page and the access object anew (the old ones removed): the
+// reader copies from the new ones, whatever their counter.
+TEST(PageReaderTest, ObjectsMadeAnewAreFollowed) {
+    hu::testing::TempRoot root;
+    Names names;
+    Probe reader;
+    {
+        PageWriter first(names.page, names.lock);
+        ASSERT_TRUE(first.open(pageWithVin("FIRST")));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(first.write(pageWithVin("FIRST")));
+        ASSERT_EQ("attach 0", reader.ask("attach " + names.page + " " + names.lock));
+        EXPECT_EQ("read 0 " + hexOf("FIRST"), reader.ask(readVin()));
     }
+    PageWriter::remove(names.page, names.lock);
+    EXPECT_EQ("update 0", reader.ask("update"));  // gone: the last copy stays
+    EXPECT_EQ("read 0 " + hexOf("FIRST"), reader.ask(readVin()));
+
+    PageWriter second(names.page, names.lock);
+    ASSERT_TRUE(second.open(pageWithVin("SECOND")));
+    ASSERT_TRUE(second.write(pageWithVin("SECOND")));
+    EXPECT_EQ("update 0", reader.ask("update"));
+    EXPECT_EQ("read 0 " + hexOf("SECOND"), reader.ask(readVin()));
+    // The reader uses the new access object: the new writer's counter moves its copy.
+    ASSERT_TRUE(second.write(pageWithVin("THIRD")));
+    EXPECT_EQ("update 0", reader.ask("update"));
+    EXPECT_EQ("read 0 " + hexOf("THIRD"), reader.ask(readVin()));
+}
+
+// A reader that found no page attaches at its next read once the page exists.
+TEST(PageReaderTest, AccessorThatFoundNoPageAttachesWhenItAppears) {
+    hu::testing::TempRoot root;
+    Names names;
+    Probe reader;
+    EXPECT_EQ("accessor attached=0", reader.ask("accessor " + names.page + " " + names.lock));
+    EXPECT_EQ("get 5 00", reader.ask("get f0001002"));
+    PageWriter writer(names.page, names.lock);
+    ASSERT_TRUE(writer.open(pageWithVin("LATE")));
+    EXPECT_EQ("get 0 " + hexOf("LATE"), reader.ask("get f0001002"));
+}
+
+// A writer that died holding the access object's lock: the refresh gives up after its time,
+// names the lock, and the reader goes on without the page; the user is told once.
+TEST(PageReaderTest, LockHeldByADeadWriterEndsTheWaitAndLeavesThePage) {
+    hu::testing::TempRoot root;
+    Logger logger(root);
+    Names names;
+    PageWriter writer(names.page, names.lock);
+    ASSERT_TRUE(writer.open(pageWithVin("VIN")));
+    Probe reader(std::map<std::string, std::string>{{"QF_TIME_SCALE", "0.2"}});
+    ASSERT_EQ("accessor attached=1", reader.ask("accessor " + names.page + " " + names.lock));
+    ASSERT_EQ("get 0 " + hexOf("VIN"), reader.ask("get f0001002"));
+
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = shm_open(names.lock.c_str(), O_RDWR, 0);
+        void* address = mmap(nullptr, sizeof(hu::pagewriter::AccessObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (address == MAP_FAILED) _exit(1);
+        pthread_rwlock_wrlock(&static_cast<hu::pagewriter::AccessObject*>(address)->rwLock);
+        _exit(0);  // dies holding it
+    }
+    int status = -1;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+
+    EXPECT_EQ("aupdate", reader.ask("aupdate"));
+    EXPECT_EQ("get 5 00", reader.ask("get f0001002"));
+    EXPECT_EQ("aupdate", reader.ask("aupdate"));
+    EXPECT_EQ("read 5 ", reader.ask(readVin()));
+    logger.waitFor("not free within 1 s");
+    EXPECT_EQ(1u, logger.texts("ERROR: lock of '" + names.lock + "' not free within 1 s").size());
+    const std::string told = "cfgshell: the settings page's lock '" + names.lock +
+                             "' was not free in time: reading the defaults\n";
+    EXPECT_EQ(told, reader.process().err());
 }
 
 TEST(PageReaderTest, EmptyPageNameFailsAndALaterValidAttachSucceeds) {

@@ -17,7 +17,12 @@ class LineEditor;
 class CDorerShellReadEvent : public CQFInternalEvent {
 public:
     QF_DECLARE_EVENT_CLASS(CDorerShellReadEvent)
-    explicit CDorerShellReadEvent(const SDorerShellParseResult& result) : mResult(result) {}
+    // What the input gave: a line with a command (mResult; an unknown keyword is one too), a
+    // blank line, or the end of the input.
+    enum EKind { eCommand, eBlank, eEndOfInput };
+    explicit CDorerShellReadEvent(const SDorerShellParseResult& result) : mKind(eCommand), mResult(result) {}
+    explicit CDorerShellReadEvent(EKind kind) : mKind(kind) {}
+    EKind mKind;
     SDorerShellParseResult mResult;
 };
 
@@ -28,10 +33,8 @@ public:
     uint8_t mSuccess;
 };
 
-// Reads one line; sends CDorerShellReadEvent for a line that holds a command, otherwise
-// sleeps 200 ms and asks to be run again. With a line editor (at a terminal) the line is
-// edited there after the prompt text given; an empty or dropped line is asked for again at
-// once, and the end of input ends the session as "exit" does.
+// Reads one line and hands it to the interpreter, or tells it that the input has ended. With a
+// line editor (at a terminal) the line is edited there after the prompt text given.
 class CDorerShellReadJob : public CQFJob {
 public:
     explicit CDorerShellReadJob(hu::LineEditor* editor = nullptr, const char* prompt = "")
@@ -59,6 +62,18 @@ private:
     CQFFileHandle& mOutFile;
 };
 
-// Reads one line from in the way the read job does (100-byte steps, newline dropped); false
-// at the end of input with nothing read.
-bool readDorerShellLine(FILE* in, CQFString& line);
+// Hands one input line to the interpreter (on the component thread): a line with a command,
+// a blank line (a new prompt at once), or a line with a NUL byte, refused as a syntax error.
+void sendDorerShellLine(const CQFString& line);
+// Tells the interpreter that the input has ended (also Ctrl-D on an empty line at a
+// terminal): the session ends as exit ends it.
+void sendDorerShellEndOfInput();
+
+enum class EDorerShellInput {
+    eLine,         // a line was read (also a last one without a newline)
+    eEnd,          // end of input (or a read error) with nothing read
+    eInterrupted,  // a signal interrupted the read (the worker is being stopped)
+};
+// Reads one line from in, whole whatever its length and bytes: the newline and then one
+// carriage return before it are dropped.
+EDorerShellInput readDorerShellLine(FILE* in, CQFString& line);

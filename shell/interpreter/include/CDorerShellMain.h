@@ -23,13 +23,12 @@ class CDorerShellMain : public IQFEventConsumer<CDorerShellWriteEvent>,
                         public IQFEventConsumer<CDorerShellReadEvent>,
                         public IDorerShellCompletionListener {
 public:
-    // How long connect waits for the services when standard input is not a terminal.
+    // How long connect waits for the services by default when standard input is not a terminal.
     static constexpr uint32_t kDefaultConnectWaitMs = 10000;
 
     // Runs on the component thread. Fills the start-up queue: the banner; connect and
     // getstate when connect is set; the listing when help is set; a state switch when
-    // state is not empty. connectWaitMs bounds connect's wait for the services when standard
-    // input is not a terminal (0: no bound); at a terminal connect waits for ever.
+    // state is not empty. connectWaitMs bounds connect's wait for the services (0: no bound).
     CDorerShellMain(const CQFString& state, bool connect, bool help, bool exitOnError,
                     uint32_t connectWaitMs = kDefaultConnectWaitMs);
     ~CDorerShellMain() override;

@@ -18,5 +18,6 @@ const SDorerShellCommandInfo* findCommand(const CQFString& token);
 // Leading white space skipped; "-..." gives 0xFFFFFFFF with errno ERANGE; otherwise strtoul
 // with base 0 (0 without digits).
 uint32_t parseIntArg(const CQFString& text);
-// False for a line without a command (empty or only spaces); fills result otherwise.
+// False for a line without a command (empty or only blanks and tabs); fills result otherwise.
+// Blanks and tabs separate the keyword and the first argument alike.
 bool parseCommandLine(const CQFString& line, SDorerShellParseResult& result);

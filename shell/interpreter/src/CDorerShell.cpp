@@ -1,9 +1,13 @@
 #include "CDorerShell.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "CDorerShellCommandHelp.h"
 #include "qf/QFAssert.h"
 #include "qf/QFTrace.h"
 
@@ -18,13 +22,17 @@ bool hasPrefix(const CQFString& argument, const char* option) {
 // option begins with it, and it begins with none of them.
 const char kConnectWait[] = "--connectwait=";
 
-// Whole seconds, up to a day; anything else leaves milliseconds as it is.
-void parseSeconds(const CQFString& text, uint32_t& milliseconds) {
+constexpr unsigned long kMaxConnectWaitSeconds = 86400;
+
+// Whole seconds, up to a day; false for anything else.
+bool parseSeconds(const CQFString& text, uint32_t& milliseconds) {
     const char* digits = text.getCString();
     const size_t length = std::strlen(digits);
-    if (length == 0 || length > 5 || std::strspn(digits, "0123456789") != length) return;
+    if (length == 0 || length > 5 || std::strspn(digits, "0123456789") != length) return false;
     const unsigned long seconds = std::strtoul(digits, nullptr, 10);
-    if (seconds <= 86400) milliseconds = static_cast<uint32_t>(seconds * 1000);
+    if (seconds > kMaxConnectWaitSeconds) return false;
+    milliseconds = static_cast<uint32_t>(seconds * 1000);
+    return true;
 }
 }  // namespace
 
@@ -39,7 +47,9 @@ void CDorerShell::requestBoot(const CQFBootParameter& bootParameters) {
     bool help = false;
     bool exitOnError = false;
     CQFString state;
-    uint32_t connectWaitMs = CDorerShellMain::kDefaultConnectWaitMs;
+    // A script gets a bounded wait, a person at a terminal the wait for ever, unless the
+    // option says otherwise.
+    uint32_t connectWaitMs = isatty(STDIN_FILENO) ? 0 : CDorerShellMain::kDefaultConnectWaitMs;
     for (size_t i = 0; i < bootParameters.getCount(); ++i) {
         const CQFString argument = bootParameters.getArgument(i);
         trace.sendFormattedMessage("CDorerShell::%s() : bootParam [%d] = %s \n", "requestBoot", static_cast<int>(i),
@@ -53,7 +63,13 @@ void CDorerShell::requestBoot(const CQFBootParameter& bootParameters) {
         } else if (hasPrefix(argument, "--setstate=")) {
             state = argument.getRight(std::strlen("--setstate="));
         } else if (hasPrefix(argument, kConnectWait)) {
-            parseSeconds(argument.getRight(std::strlen(kConnectWait)), connectWaitMs);
+            const CQFString value = argument.getRight(std::strlen(kConnectWait));
+            if (!parseSeconds(value, connectWaitMs)) {
+                std::fprintf(stderr, "cfgshell: %s takes whole seconds from 0 to %lu, not '%s'\n%s", kConnectWait,
+                             kMaxConnectWaitSeconds, value.getCString(), CDorerShellCommandHelp::usageText());
+                QFApplication::shutdown(1);
+                return;
+            }
         }
     }
     mMain.reset(new (std::nothrow) CDorerShellMain(state, connect, help, exitOnError, connectWaitMs));
@@ -66,5 +82,6 @@ void CDorerShell::requestBoot(const CQFBootParameter& bootParameters) {
 
 void CDorerShell::requestTerminate(int reason) {
     CQFTraceScope(kScope, "requestTerminate").sendFormattedMessage("CDorerShell::%s(%d)", "requestTerminate", reason);
-    QFApplication::shutdown();
+    // The exit status tells whether errors were recorded, however the shell ends.
+    QFApplication::shutdown(CDorerShellCommand::getErrors().empty() ? 0 : 1);
 }

@@ -17,6 +17,7 @@
 #include "CDorerShellCompletion.h"
 #include "CDorerShellMarks.h"
 #include "CDorerShellNotificationConsumer.h"
+#include "CzoqDorerClientStore.h"
 #include "qf/QFTrace.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr int kHistoryLines = 1000;
 CDorerShellMain::CDorerShellMain(const CQFString& state, bool connect, bool help, bool exitOnError,
                                  uint32_t connectWaitMs)
     : mConnect(connect), mHelp(help), mExitOnError(exitOnError),
-      mConnectWaitMs(isatty(STDIN_FILENO) ? 0 : connectWaitMs) {
+      mConnectWaitMs(connectWaitMs) {
     CQFEvent::addListener<CDorerShellWriteEvent>(this);
     CQFEvent::addListener<CDorerShellReadEvent>(this);
     mConsumer.reset(new CDorerShellNotificationConsumer(*this));
@@ -122,12 +123,23 @@ void CDorerShellMain::commandFinished(bool ok) {
 void CDorerShellMain::processEvent(CDorerShellWriteEvent& event) {
     CQFTraceScope(kScope, "processEvent")
         .sendFormattedMessage("CDorerShellMain::%s() : output %s", "processEvent", event.mSuccess ? "Success" : "Failed");
+    if (!event.mSuccess) {
+        // The out file takes no more: the failure is recorded as out's own, and results go
+        // to the terminal again.
+        CDorerShellCommand::addError(ERRCLN_FAILED_OUT);
+        mOutFile.close();
+        mOutPath = CQFPath();
+    }
     processNextCommand();
 }
 
 void CDorerShellMain::processEvent(CDorerShellReadEvent& event) {
     const SDorerShellParseResult& res = event.mResult;
-    if (!res.mCommand) {
+    if (event.mKind == CDorerShellReadEvent::eEndOfInput) {
+        queueExit();
+    } else if (event.mKind == CDorerShellReadEvent::eBlank) {
+        // Nothing to run: the next prompt at once.
+    } else if (!res.mCommand) {
         queue(new CDorerShellCommandUnknown());
     } else {
         const CQFTraceScope trace(kScope, "processEvent");
@@ -167,6 +179,15 @@ void CDorerShellMain::queueSetState(const CQFString& state) {
 }
 
 void CDorerShellMain::queueStore() {
+    bool stateOnItsWay;
+    {
+        CDorerShellSharedDataLock lock;
+        stateOnItsWay = CDorerShellCommand::sOnOffProxy && CDorerShellCommand::sCurrentState.isEmpty() &&
+                        CDorerShellCommand::sClientStore && CDorerShellCommand::sClientStore->isConnected();
+    }
+    // Right after the service came back its state is still on its way: the store waits for it,
+    // so that what it prints and waits for follows the server's real state.
+    if (stateOnItsWay) queue(new CDorerShellCommandComponentConnected(mConnectWaitMs, false));
     queue(new CDorerShellCommandStore());
     mPendingStoreCheck = CDorerShellCommand::sCurrentState != "FullyOperable";
 }

@@ -25,15 +25,21 @@ uint32_t parseIntArg(const CQFString& text) {
     return static_cast<uint32_t>(std::strtoul(p, nullptr, 0));
 }
 
+namespace {
+// Blanks and tabs separate alike.
+const char kBlanks[] = " \t";
+const char kArgumentEnds[] = " \t=";
+}  // namespace
+
 bool parseCommandLine(const CQFString& line, SDorerShellParseResult& result) {
     result.mCommand = nullptr;
     result.mIntArg = 0;
     const std::string& text = line.str();
     if (text.empty()) return false;
-    size_t at = text.find_first_not_of(' ');
+    size_t at = text.find_first_not_of(kBlanks);
     if (at == std::string::npos) return false;
 
-    size_t end = text.find(' ', at);
+    size_t end = text.find_first_of(kBlanks, at);
     if (end == std::string::npos) end = text.size();
     const CQFString keyword(text.substr(at, end - at));
     at = end < text.size() ? end + 1 : end;
@@ -41,8 +47,8 @@ bool parseCommandLine(const CQFString& line, SDorerShellParseResult& result) {
     result.mCommand = findCommand(keyword);
     if (result.mCommand && !result.mCommand->mTakesArguments) return true;
 
-    at = std::min(text.find_first_not_of(' ', at), text.size());
-    end = text.find_first_of(" =", at);
+    at = std::min(text.find_first_not_of(kBlanks, at), text.size());
+    end = text.find_first_of(kArgumentEnds, at);
     if (end == std::string::npos) end = text.size();
     result.mStrArg = CQFString(text.substr(at, end - at));
     at = end < text.size() ? end + 1 : end;

@@ -91,7 +91,11 @@ TEST(ParseCommandLineTest, SplitsKeywordArgumentAndData) {
         {"sh ls -l  -a", true, "sh", "ls", 0, "-l  -a"},
         {"   getstate and further words", true, "getstate", "", 0, ""},
         {"getk    spaced", true, "getk", "spaced", 0, ""},
-        {"getk\t5", true, "getk", "", 0, ""},  // a tab is part of the keyword token
+        // Tabs separate like blanks.
+        {"getk\t5", true, "getk", "5", 5, ""},
+        {"\tsetk \tEnergyMode=5", true, "setk", "EnergyMode", 0, "5"},
+        {"sh\tls\t-l", true, "sh", "ls", 0, "-l"},
+        {"\t \t", false, nullptr, "", 0, ""},
         {"unknown arg=1", true, nullptr, "arg", 0, "1"},
         {"out", true, "out", "", 0, ""},
         {"lastres pre:", true, "lastres", "pre:", 0, ""},

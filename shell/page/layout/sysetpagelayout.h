@@ -13,6 +13,9 @@ constexpr const char* kDorerDefaultPageName = "/sysetpage";
 constexpr const char* kDorerDefaultPageLockName = "/sysetpage-lock";
 // Serialises the creation of the access object between processes.
 constexpr const char* kDorerCreateLockName = "/sysetpage-create-lock";
+// How long anyone waits for the creation semaphore or the access object's lock: a holder
+// that died while holding one must not stop its other users for ever.
+constexpr int kDorerLockWaitSeconds = 5;
 
 // The access object: a process-shared read-write lock with the writer's change counter and
 // time stamp.

@@ -12,6 +12,7 @@
 
 #include "hu/slog_record.h"
 #include "hu_testing.h"
+#include "qf/CQFTimer.h"
 #include "sysetpageos.h"
 #include "sysetshaccobj.h"
 
@@ -129,6 +130,37 @@ TEST_F(PageOsTest, LockTimeOutsAreAbsoluteSecondsAndFailuresAreLogged) {
                   std::to_string(ETIMEDOUT) + "|" + strerror(ETIMEDOUT) + ">",
               logged[0].text);
     pthread_rwlock_destroy(&object.rwLock);
+}
+
+// A semaphore whose holder died is never posted: the wait gives up, and the attach names the
+// creation semaphore it could not take.
+TEST_F(PageOsTest, SemaphoreWaitsEndAndTheAttachNamesTheSemaphore) {
+    QFTimeScale::set(0.2);  // one second
+    const std::string name = "/page_os_test_" + std::to_string(getpid());
+    sem_t* held = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);  // taken by no one alive
+    ASSERT_NE(SEM_FAILED, held);
+    sem_unlink(name.c_str());
+    EXPECT_EQ(0, DORER_WAIT_FOR_UNLOCK_SEMAPHORE(held));
+    EXPECT_EQ(ETIMEDOUT, errno);
+    sem_close(held);
+
+    DorerPageOs_calls().semWait = [](sem_t*) {
+        errno = ETIMEDOUT;
+        return -1;
+    };
+    DorerShAccObj* object = nullptr;
+    EXPECT_EQ(-1, DorerShAccObj_attachImplRelease("/page_os_test_never_made", &object));
+    EXPECT_EQ(ETIMEDOUT, errno);
+    EXPECT_EQ(nullptr, object);
+    QFTimeScale::set(1);
+
+    std::vector<hu::slog::Record> logged = records(3);
+    ASSERT_EQ(3u, logged.size());
+    EXPECT_EQ(prefix + "DORER_WAIT_FOR_UNLOCK_SEMAPHORE()] ERROR: sem_wait(): failed with <" +
+                  std::to_string(ETIMEDOUT) + "|" + strerror(ETIMEDOUT) + ">",
+              logged[0].text);
+    EXPECT_EQ(prefix + "DorerShAccObj_attachImplRelease()] ERROR: semaphore '/sysetpage-create-lock' not free within 1 s",
+              logged[2].text);
 }
 
 TEST_F(PageOsTest, MissingObjectIsFatal) {

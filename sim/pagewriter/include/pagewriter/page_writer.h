@@ -1,8 +1,11 @@
 // The settings server's side of the shared settings page: it owns the page object, creates the
 // access object (a process-shared read-write lock, a change counter and a time stamp, created
 // under the semaphore "/sysetpage-create-lock" like every reader does), and rewrites the page
-// under the write lock, then increments the change counter and refreshes the time stamp.
+// under the write lock, then increments the change counter and refreshes the time stamp. No
+// wait for the semaphore or the lock is endless (kDorerLockWaitSeconds).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -15,6 +18,11 @@ namespace hu::pagewriter {
 constexpr size_t kPageSize = kDorerPageSize;
 using AccessObject = DorerShAccObj;
 
+// Takes a write lock (fcntl, the whole file) on fd for this process: 0 when taken, the pid of
+// the process holding it otherwise, -1 when that cannot be told. The lock ends with the
+// process, or when it closes any descriptor of the file.
+pid_t lockForThisProcess(int fd);
+
 class PageWriter {
 public:
     PageWriter(std::string pageName, std::string lockName, size_t pageSize = kPageSize);
@@ -23,7 +31,8 @@ public:
     PageWriter& operator=(const PageWriter&) = delete;
 
     // Creates (or opens) the page object with at least the page size. A page this call creates
-    // starts with content (zero beyond it): no reader can map it before.
+    // starts with content (zero beyond it): no reader can map it before. Only one process
+    // writes a page: false, with holder() set, while another process has it open here.
     bool openPage(const std::vector<uint8_t>& content = {});
     // Opens the access object, or creates and initialises it (counter 0, time now).
     bool openAccessObject();
@@ -35,6 +44,8 @@ public:
     bool write(const std::vector<uint8_t>& content, bool announce = true);
 
     uint32_t changeCounter() const;
+    // The pid of the process that writes the page when openPage refused it, else 0.
+    pid_t holder() const { return holder_ > 0 ? holder_ : 0; }
     uint32_t timeStamp() const;
     const std::string& error() const { return error_; }
 
@@ -46,6 +57,8 @@ private:
 
     std::string pageName_, lockName_;
     size_t pageSize_;
+    int pageFd_ = -1;  // holds this process's lock on the page
+    pid_t holder_ = 0;
     uint8_t* page_ = nullptr;
     AccessObject* access_ = nullptr;
     std::string error_;

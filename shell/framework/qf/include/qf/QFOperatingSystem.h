@@ -17,6 +17,10 @@ public:
     // Starts program (looked up on PATH when it has no slash) with args (args[0] is the
     // program's name as it sees it); the child's pid, or -1 with errno set.
     static pid_t spawnProcess(const CQFString& program, const std::vector<CQFString>& args);
+    // Runs commandLine with the system's command interpreter and waits for it, as system()
+    // does (SIGINT and SIGQUIT ignored meanwhile). With detachInput its standard input is
+    // /dev/null, not this process's. The wait status, or -1 when it could not be run.
+    static int runShellCommand(const CQFString& commandLine, bool detachInput);
     // Thread priorities are recorded per thread, not applied: the host gives unprivileged
     // processes no real-time priorities. True for a priority in [sNormalPriority, sHighestPriority].
     static bool setCurrentThreadPriority(int priority);

@@ -1,0 +1,105 @@
+// One settings server per page and endpoints, and no endless wait on the page's locks: a
+// second sysetsrvora refuses to start and names the running one; a lock held by a process that
+// died ends the server's wait with an error that names it, and SIGTERM ends a server that waits.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hu_testing.h"
+#include "pagewriter/page_writer.h"
+#include "piq/QFPIQFrame.h"
+
+namespace {
+
+using hu::testing::Process;
+using hu::testing::TempRoot;
+
+struct SingleServerTest : ::testing::Test {
+    TempRoot otherRoot;  // the endpoints of a server elsewhere
+    TempRoot root;
+    std::string pageName = "/sysetsrv_single_" + std::to_string(getpid()) + "_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string lockName = pageName + "-lock";
+
+    ~SingleServerTest() override { hu::pagewriter::PageWriter::remove(pageName, lockName); }
+
+    Process::Options options(const std::string& huRoot) const {
+        Process::Options o;
+        o.env = {{"DORER_PAGE", pageName}, {"DORER_PAGELOCK", lockName}, {"HU_ROOT", huRoot}};
+        return o;
+    }
+    std::unique_ptr<Process> start(const std::string& huRoot) {
+        auto server = std::make_unique<Process>(std::vector<std::string>{hu::testing::binPath("sysetsrvora")},
+                                                options(huRoot));
+        EXPECT_TRUE(hu::testing::waitUntil([&] { return server->err().find("serving") != std::string::npos; }))
+            << server->err();
+        return server;
+    }
+};
+
+TEST_F(SingleServerTest, SecondServerRefusesAndNamesTheFirst) {
+    std::unique_ptr<Process> first = start(root.path());
+    const std::string pid = "(pid " + std::to_string(first->pid()) + ")";
+    const struct {
+        std::string huRoot, says;
+    } cases[] = {
+        {root.path(), "sysetsrvora: another sysetsrvora " + pid + " serves the endpoints\n"},
+        {otherRoot.path(), "sysetsrvora: another sysetsrvora " + pid + " writes the page " + pageName + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.huRoot);
+        auto second = hu::testing::run({hu::testing::binPath("sysetsrvora")}, "", options(c.huRoot));
+        EXPECT_EQ(1, second.exit_code);
+        EXPECT_EQ(c.says, second.err);
+    }
+    // The first still serves its endpoint; once it has gone, a new server starts.
+    EXPECT_TRUE(first->running());
+    EXPECT_EQ(0, access(QFPIQFrame::endpointPath("DorerSrv").c_str(), F_OK));
+    EXPECT_EQ(0, first->stop(SIGTERM));
+    start(otherRoot.path());
+}
+
+// A reader that died holding the access object's lock: the server's first write of the page
+// gives up after its time and names the lock; SIGTERM ends a server that waits.
+TEST_F(SingleServerTest, LockHeldByADeadReaderEndsTheServerWithAnError) {
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = shm_open(lockName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ftruncate(fd, sizeof(hu::pagewriter::AccessObject)) != 0) _exit(1);
+        void* address = mmap(nullptr, sizeof(hu::pagewriter::AccessObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (address == MAP_FAILED) _exit(1);
+        auto* object = static_cast<hu::pagewriter::AccessObject*>(address);
+        pthread_rwlockattr_t attributes;
+        pthread_rwlockattr_init(&attributes);
+        pthread_rwlockattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        pthread_rwlock_init(&object->rwLock, &attributes);
+        pthread_rwlock_rdlock(&object->rwLock);
+        _exit(0);  // dies holding it
+    }
+    int status = -1;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+
+    Process waiting({hu::testing::binPath("sysetsrvora")}, options(root.path()));
+    ASSERT_TRUE(hu::testing::waitUntil([&] {
+        return access(("/dev/shm" + pageName).c_str(), F_OK) == 0;
+    }));
+    EXPECT_NE(0, waiting.stop(SIGTERM));
+    EXPECT_EQ(std::string::npos, waiting.err().find("serving"));
+
+    auto r = hu::testing::run({hu::testing::binPath("sysetsrvora")}, "", options(root.path()));
+    EXPECT_EQ(1, r.exit_code);
+    const std::string says = "sysetsrvora: cannot write the page " + pageName + ": write lock of " + lockName +
+                             " not taken within 5 s: " + strerror(ETIMEDOUT) + "\n";
+    ASSERT_GE(r.err.size(), says.size()) << r.err;
+    EXPECT_EQ(says, r.err.substr(r.err.size() - says.size()));
+}
+
+}  // namespace
