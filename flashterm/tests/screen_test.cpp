@@ -301,34 +301,65 @@ TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     EXPECT_EQ(runFrom10(frame, rowY(0), kWhite), barLength(w, 100));
 }
 
-TEST_F(TerminalScreen, LogoIsCentredWithItsFirstRowAtTheTop) {
-    hu::testing::TempRoot files;
-    hu::png::Image logo;
-    logo.width = 300;
-    logo.height = 100;
-    logo.rgba.resize(300 * 100 * 4);
-    for (unsigned y = 0; y < 100; ++y) {
-        for (unsigned x = 0; x < 300; ++x) {
-            uint8_t* p = &logo.rgba[(y * 300 + x) * 4];
-            p[0] = y == 0 ? 0 : 255;
-            p[2] = y == 0 ? 255 : 0;
-            p[3] = 255;
+// Every pixel of the logo frame: the image on whole pixels, centred (half a pixel rounds towards
+// the bottom-left), cut where it is larger than the screen, black around it.
+TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
+    struct Case {
+        unsigned width, height;
+        int screen_width, screen_height;
+    } cases[] = {
+        {300, 100, 1280, 480},
+        {37, 29, 640, 480},      // odd margins
+        {32768, 1, 1024, 480},   // the widest picture read, twice the largest texture
+        {4096, 4096, 640, 480},  // the most pixels read
+    };
+    // Channels name the pixel's place; blue never 0, so no texel reads as "nothing here".
+    auto colour = [](unsigned x, unsigned y) {
+        return (uint32_t{x & 0xFF} << 16) | (uint32_t{y & 0xFF} << 8) | (0x80 | (((x >> 8) ^ (y >> 8)) & 0x7F));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        hu::testing::TempRoot files;
+        std::string logo_path = files.path() + "/logo.png";
+        {
+            hu::png::Image logo;
+            logo.width = c.width;
+            logo.height = c.height;
+            logo.rgba.resize(size_t{c.width} * c.height * 4);
+            for (unsigned y = 0; y < c.height; ++y) {
+                for (unsigned x = 0; x < c.width; ++x) {
+                    uint32_t rgb = colour(x, y);
+                    uint8_t* p = &logo.rgba[(size_t{y} * c.width + x) * 4];
+                    p[0] = static_cast<uint8_t>(rgb >> 16);
+                    p[1] = static_cast<uint8_t>(rgb >> 8);
+                    p[2] = static_cast<uint8_t>(rgb);
+                    p[3] = 255;
+                }
+            }
+            ASSERT_TRUE(hu::png::writeAtomically(logo_path, logo));
         }
+        RunningTerminal terminal({"-l", logo_path, "-t", "100"}, c.screen_width, c.screen_height);
+        ASSERT_TRUE(terminal.up()) << terminal.log();
+        hu::png::Image frame = terminal.frame();
+        ASSERT_EQ(frame.width, static_cast<unsigned>(c.screen_width));
+        auto floorHalf = [](int d) { return d >= 0 ? d / 2 : -((1 - d) / 2); };
+        int left = floorHalf(c.screen_width - static_cast<int>(c.width));
+        int top = c.screen_height - floorHalf(c.screen_height - static_cast<int>(c.height)) - static_cast<int>(c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.screen_height; ++y) {
+            for (int x = 0; x < c.screen_width; ++x) {
+                int ix = x - left;
+                int iy = y - top;
+                bool inside = ix >= 0 && iy >= 0 && ix < static_cast<int>(c.width) && iy < static_cast<int>(c.height);
+                uint32_t expected = inside ? colour(static_cast<unsigned>(ix), static_cast<unsigned>(iy)) : 0;
+                if (rgbAt(frame, x, c.screen_height - 1 - y) != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " from the top: " << std::hex
+                                  << rgbAt(frame, x, c.screen_height - 1 - y) << " instead of " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
-    std::string logo_path = files.path() + "/logo.png";
-    ASSERT_TRUE(hu::png::writeAtomically(logo_path, logo));
-
-    RunningTerminal terminal({"-l", logo_path, "-t", "100"});
-    ASSERT_TRUE(terminal.up()) << terminal.log();
-    hu::png::Image frame = terminal.frame();
-    const int left = (kW - 300) / 2, bottom = (kH - 100) / 2;
-    EXPECT_EQ(rgbAt(frame, left, bottom + 99), 0x0000FFu) << "image row 0 on top";
-    EXPECT_EQ(rgbAt(frame, left + 299, bottom + 98), 0xFF0000u);
-    EXPECT_EQ(rgbAt(frame, left, bottom), 0xFF0000u);
-    EXPECT_EQ(rgbAt(frame, left - 1, bottom + 50), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 300, bottom + 50), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 150, bottom - 1), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 150, bottom + 100), 0u);
 }
 
 TEST_F(TerminalScreen, OnlyTheNewestRowsAreShown) {
