@@ -87,8 +87,7 @@ class TerminalScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         load_font(kFontPath);
-        std::vector<uint8_t> atlas;
-        rasterise_glyphs(12, &atlas);
+        rasterise_glyphs(12);
         release_font();
     }
     static int lh() { return g_glyphs.line_height; }
