@@ -296,7 +296,9 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         std::string path;
         bool one_bit;      // every text pixel is the foreground or the background
         const char* says;  // on standard error
+        bool text = true;  // false: no font, no text, but band and bars all the same
     } cases[] = {
+        {"/nonexistent/missing.ttf", false, "FreeType: cannot load the font '/nonexistent/missing.ttf'", false},
         {kFontPath, false, nullptr},
         {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, nullptr},
         {"/usr/share/fonts/X11/misc/unifont.pcf.gz", true, "has no 12-point size (error 23); using its nearest, 16 pixels\n"},
@@ -305,7 +307,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        if (access(c.path.c_str(), R_OK) != 0) {
+        if (c.text && access(c.path.c_str(), R_OK) != 0) {
             std::cout << "[ SKIPPED  ] " << c.path << " is not installed (scripts/deps installs it)\n";
             continue;
         }
@@ -326,7 +328,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         while (bar_top >= 0 && runFrom10(frame, bar_top, kWhite) < 100) --bar_top;
         ASSERT_GE(bar_top, 0) << "no bar";
         std::pair<int, int> ink = inkRows(frame, 10, 300, bar_top + 1, band_bottom, kBackground);
-        ASSERT_GE(ink.first, 0) << "no text";
+        ASSERT_EQ(ink.first >= 0, c.text) << "text";
         if (!c.one_bit) continue;
         // The bars of "||||" stand upright: each row of ink has the same columns, all white.
         std::vector<int> columns;
