@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "hu/devctl.h"
-#include "hu/font_lookup.h"
 #include "running_terminal.h"
 
 namespace {
@@ -108,7 +107,7 @@ const Scene kScenes[] = {
 TEST(TerminalGoldenFrame, FramesMatchTheirReferences) {
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
-        if (scene.needs != 0 && !hu::fonts::forCharacter(scene.needs)) {
+        if (scene.needs != 0 && !flashterm_test::hostHasFontFor(scene.needs)) {
             std::cout << "[ SKIPPED  ] " << scene.name << ": no font on this host has U+" << std::hex << scene.needs
                       << std::dec << " (scripts/deps installs one)\n";
             continue;

@@ -11,7 +11,6 @@
 
 #include "glyphs.h"
 #include "hu/devctl.h"
-#include "hu/font_lookup.h"
 #include "running_terminal.h"
 
 namespace {
@@ -385,7 +384,7 @@ TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
     hu::png::Image frame = frameAfterTick(terminal);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needs != 0 && !hu::fonts::forCharacter(c.needs)) {
+        if (c.needs != 0 && !flashterm_test::hostHasFontFor(c.needs)) {
             std::cout << "[ SKIPPED  ] no font on this host has U+" << std::hex << c.needs << std::dec << "\n";
             continue;
         }
@@ -402,7 +401,7 @@ TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
 
 // Far more characters than the atlas holds at once: those dropped come back when used again.
 TEST_F(TerminalScreen, CharactersKeepTheirShapesWhenTheAtlasIsFull) {
-    if (!hu::fonts::forCharacter(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
+    if (!flashterm_test::hostHasFontFor(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
     RunningTerminal terminal;
     ASSERT_TRUE(terminal.up()) << terminal.log();
     const std::string probe = "\xE4\xB8\x80\xE4\xB8\x81 \xD0\x96 A";  // 一丁 Ж A
