@@ -3,10 +3,12 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
 
-#include "hu/ft_modules.h"
+#include "glyph_atlas.h"
+#include "glyph_faces.h"
 #include "render_context.h"
 #include "text_chars.h"
 
@@ -14,19 +16,80 @@ GlyphTable g_glyphs;
 
 namespace {
 
-constexpr FT_UInt kDpi = 120;
-constexpr FT_Error kUnknownFileFormat = 2;
-
-FT_Library g_library = nullptr;
-FT_Face g_face = nullptr;
-
 constexpr int kTabStopSpaces = 8;
+constexpr int kLargestExactTexture = 1024;
 
-// The glyph drawn for a character, or null for a control character. The atlas holds
-// U+0000..U+00FF; any other character shows as '?'.
-const GlyphInfo* glyph_for(uint32_t code) {
-    if (is_control(code)) return nullptr;
-    return &g_glyphs.glyphs[code <= 0xFF ? code : static_cast<uint32_t>('?')];
+// Characters beyond U+00FF, added on first use (also those no font has: they keep the
+// replacement glyph).
+std::unordered_map<uint32_t, GlyphInfo> g_added;
+
+// Places a rendered glyph in the atlas; false when it can never fit.
+bool place(const RenderedGlyph& rendered, GlyphInfo* glyph) {
+    int x = 0;
+    int y = 0;
+    bool dropped = false;
+    int reserved_width = std::max(rendered.bitmap_width, rendered.width);
+    int reserved_height = std::max(rendered.bitmap_height, rendered.height);
+    if (!atlas_place(reserved_width, reserved_height, &x, &y, &dropped)) return false;
+    if (dropped) g_added.clear();
+    atlas_put(x, y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
+    *glyph = {x, y, rendered.width, rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
+    return true;
+}
+
+// A hollow box as tall as a capital, for a character no font has.
+RenderedGlyph box_glyph() {
+    RenderedGlyph box;
+    int em = std::max(4, g_glyphs.line_height + g_glyphs.descender);
+    box.bitmap_width = box.width = std::max(3, em / 2);
+    box.bitmap_height = box.height = std::max(3, em * 3 / 4);
+    box.coverage.assign(static_cast<size_t>(box.width) * box.height, 0);
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) {
+            if (x == 0 || y == 0 || x == box.width - 1 || y == box.height - 1) {
+                box.coverage[static_cast<size_t>(y) * box.width + x] = 255;
+            }
+        }
+    }
+    box.bearing_x = 1;
+    box.bearing_y = box.height;
+    box.advance = box.width + 2;
+    return box;
+}
+
+// The glyph drawn for a character no font has: U+FFFD when a font has it, else a box.
+GlyphInfo replacement() {
+    auto known = g_added.find(0xFFFD);
+    if (known != g_added.end()) return known->second;
+    RenderedGlyph rendered;
+    if (!render_glyph(0xFFFD, &rendered)) rendered = box_glyph();
+    GlyphInfo glyph{};
+    if (place(rendered, &glyph)) g_added[0xFFFD] = glyph;
+    return glyph;
+}
+
+GlyphInfo added_glyph(uint32_t code) {
+    auto known = g_added.find(code);
+    if (known != g_added.end()) return known->second;
+    RenderedGlyph rendered;
+    GlyphInfo glyph{};
+    if (!render_glyph(code, &rendered) || !place(rendered, &glyph)) glyph = replacement();
+    if (is_combining(code) && glyph.advance > 0) {
+        // A spacing form of the mark: moved back over the character before it.
+        glyph.bearing_x -= (glyph.advance + glyph.width) / 2;
+        glyph.advance = 0;
+    }
+    g_added[code] = glyph;
+    return glyph;
+}
+
+// The glyph drawn for a character, or nothing for a control or format character. Without a
+// font library, characters beyond U+00FF show as '?'.
+std::optional<GlyphInfo> glyph_for(uint32_t code) {
+    if (is_control(code) || is_format(code)) return std::nullopt;
+    if (code <= 0xFF) return g_glyphs.glyphs[code];
+    if (!faces_open()) return g_glyphs.glyphs[static_cast<uint32_t>('?')];
+    return added_glyph(code);
 }
 
 // How far the pen moves for a character at pen: a tab goes on to the next stop, one every
@@ -36,24 +99,8 @@ int advance_at(uint32_t code, int pen) {
         int stop = kTabStopSpaces * g_glyphs.glyphs[static_cast<unsigned char>(' ')].advance;
         return stop > 0 ? stop - pen % stop : 0;
     }
-    const GlyphInfo* glyph = glyph_for(code);
-    return glyph != nullptr ? glyph->advance : 0;
-}
-
-// Copies the rendered bitmap into its cell, clipped to the atlas.
-void copy_bitmap(const FT_Bitmap& bitmap, int cell_x, int cell_y, std::vector<uint8_t>* atlas) {
-    int columns = std::min(static_cast<int>(bitmap.width), g_glyphs.atlas_width - cell_x);
-    int rows = std::min(static_cast<int>(bitmap.rows), g_glyphs.atlas_height - cell_y);
-    for (int row = 0; row < rows && columns > 0; ++row) {
-        memcpy(&(*atlas)[static_cast<size_t>(cell_y + row) * g_glyphs.atlas_width + cell_x],
-               bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, static_cast<size_t>(columns));
-    }
-}
-
-// Start-up goes on without a font (a flash must not fail for want of one), but the person at
-// the line learns which file it was.
-void report_missing_font(const char* font_path) {
-    fprintf(stderr, "FreeType: cannot load the font '%s': no text will be shown\n", font_path);
+    std::optional<GlyphInfo> glyph = glyph_for(code);
+    return glyph ? glyph->advance : 0;
 }
 
 // One textured quad; y is the bottom of the text line, pen_x where the pen stands.
@@ -89,77 +136,42 @@ int fit(const char* text, int width, bool stop_at_newline) {
 
 }  // namespace
 
-void load_font(const char* font_path) {
-    FT_Error error = FT_Init_FreeType(&g_library);
-    if (error != 0) {
-        fprintf(stderr, "FreeType: initialisation failed, error: %d\n", error);
-        g_library = nullptr;
-        report_missing_font(font_path);
-        return;
-    }
-    if ((error = hu_FT_Add_Module(g_library, HU_FT_SMOOTH_RENDERER)) != 0) {
-        fprintf(stderr, "FreeType: smooth renderer module insert failed, error: %d\n", error);
-    }
-    if ((error = hu_FT_Add_Module(g_library, HU_FT_SFNT_MODULE)) != 0) {
-        fprintf(stderr, "FreeType: sfnt module insert failed, error: %d\n", error);
-    }
-    if ((error = hu_FT_Add_Module(g_library, HU_FT_TRUETYPE_DRIVER)) != 0) {
-        fprintf(stderr, "FreeType: TrueType font driver module insert failed, error: %d\n", error);
-    }
-    error = FT_New_Face(g_library, font_path, 0, &g_face);
-    if (error == kUnknownFileFormat) {
-        printf("FreeType: unknown file format\n");
-    } else if (error != 0) {
-        fprintf(stderr, "FreeType: create new face failed, error: %d\n", error);
-    }
-    if (error != 0) {
-        g_face = nullptr;
-        report_missing_font(font_path);
-    }
-}
+void load_font(const char* font_path) { open_faces(font_path); }
 
-void rasterise_glyphs(int font_size, std::vector<uint8_t>* atlas) {
-    if (g_face == nullptr) return;  // no font: every byte draws as nothing
-    FT_Set_Char_Size(g_face, static_cast<FT_F26Dot6>(font_size) * 64, 0, kDpi, kDpi);
-    const FT_Size_Metrics& metrics = g_face->size->metrics;
-    g_glyphs.line_height = static_cast<int>(metrics.height / 64);
-    g_glyphs.descender = static_cast<int>(metrics.descender / 64);
+void rasterise_glyphs(int font_size) {
+    g_added.clear();
+    std::fill(std::begin(g_glyphs.glyphs), std::end(g_glyphs.glyphs), GlyphInfo{});
+    FaceMetrics metrics;
+    bool sized = size_faces(font_size, &metrics);
+    g_glyphs.line_height = metrics.line_height;
+    g_glyphs.descender = metrics.descender;
     int cell_width = metrics.x_ppem;
     int cell_height = metrics.y_ppem;
-    g_glyphs.atlas_width = power_of_two_above(16 * cell_width);
-    g_glyphs.atlas_height = power_of_two_above(16 * cell_height);
-    atlas->assign(static_cast<size_t>(g_glyphs.atlas_width) * g_glyphs.atlas_height, 0);
+    atlas_reset(power_of_two_above(16 * cell_width), power_of_two_above(16 * cell_height), 16 * cell_height);
+    if (!sized) return;  // no font: every character draws as nothing
 
-    for (int code = 0; code < 256; ++code) {
-        if (FT_Load_Char(g_face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) continue;
-        const FT_GlyphSlot slot = g_face->glyph;
+    for (uint32_t code = 0; code < 256; ++code) {
+        RenderedGlyph rendered;
+        if (is_control(code) || !render_glyph(code, &rendered)) continue;
         GlyphInfo& glyph = g_glyphs.glyphs[code];
-        glyph.cell_x = (code % 16) * cell_width;
-        glyph.cell_y = (code / 16) * cell_height;
-        glyph.width = static_cast<int>(slot->metrics.width / 64);
-        glyph.height = static_cast<int>(slot->metrics.height / 64);
-        glyph.bearing_x = static_cast<int>(slot->metrics.horiBearingX / 64);
-        glyph.bearing_y = static_cast<int>(slot->metrics.horiBearingY / 64);
-        glyph.advance = static_cast<int>(slot->metrics.horiAdvance / 64);
-        copy_bitmap(slot->bitmap, glyph.cell_x, glyph.cell_y, atlas);
+        glyph = {static_cast<int>(code % 16) * cell_width, static_cast<int>(code / 16) * cell_height, rendered.width,
+                 rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
+        atlas_put(glyph.cell_x, glyph.cell_y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
     }
 }
 
 void build_glyphs(int font_size) {
-    std::vector<uint8_t> atlas;
-    rasterise_glyphs(font_size, &atlas);
-    if (atlas.empty()) return;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, g_glyphs.atlas_width, g_glyphs.atlas_height, 0, GL_LUMINANCE,
-                 GL_UNSIGNED_BYTE, atlas.data());
+    rasterise_glyphs(font_size);
+    // Glyph texels are addressed in the text shader at medium precision, exact up to 1024.
+    GLint max_texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    atlas_limit_height(std::min(max_texture, kLargestExactTexture));
+    atlas_sync_texture();
 }
 
 void release_font() {
-    if (g_library == nullptr) return;
-    FT_Error error = FT_Done_FreeType(g_library);
-    if (error != 0) fprintf(stderr, "FreeType: deinitialisation failed, error: %d\n", error);
-    g_library = nullptr;
-    g_face = nullptr;  // ended with the library
+    close_faces();
+    g_added.clear();
 }
 
 int text_width(const char* text) {
@@ -192,15 +204,21 @@ void draw_text(float x, float y, const char* text, float red, float green, float
     glBlendColor(red, green, blue, 1.0f);
     glUseProgram(context->text_program);
     glUniform1i(glGetUniformLocation(context->text_program, "u_sTexture"), 0);
+    atlas_sync_texture();
     set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
     set_pixel_transform(context->text_program);
     int pen = 0;
     for (const char* p = text; *p != '\0';) {
         TextChar c = next_char(p);
         p += c.length;
-        const GlyphInfo* glyph = glyph_for(c.code);
-        int advance = advance_at(c.code, pen);
-        if (glyph != nullptr) draw_glyph(x + static_cast<float>(pen), y, *glyph);
+        int advance = advance_at(c.code, pen);  // adds the glyph on first use
+        std::optional<GlyphInfo> glyph = glyph_for(c.code);
+        if (glyph) {
+            if (atlas_sync_texture()) {
+                set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
+            }
+            draw_glyph(x + static_cast<float>(pen), y, *glyph);
+        }
         pen += advance;
     }
     glDisable(GL_BLEND);

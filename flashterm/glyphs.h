@@ -1,5 +1,5 @@
-// The font as one luminance texture of 16 x 16 cells (U+0000..U+00FF), built once at
-// start-up, and the text primitives drawn from it.
+// The font as one luminance texture: the 16 x 16 cells of U+0000..U+00FF built at start-up,
+// every other character added when it is first used; and the text primitives drawn from it.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +27,17 @@ extern GlyphTable g_glyphs;
 
 // FreeType with its three modules and the face of font_path. Failures are printed.
 void load_font(const char* font_path);
-// Rasterises the 256 glyphs at font_size points (120 dpi) into g_glyphs and the atlas
-// bytes; nothing when no face was loaded.
-void rasterise_glyphs(int font_size, std::vector<uint8_t>* atlas);
+// Sizes the font to font_size points (120 dpi) and rasterises U+0000..U+00FF into g_glyphs
+// and the atlas; a character the font lacks comes from a host font that has it.
+void rasterise_glyphs(int font_size);
 // rasterise_glyphs, then the atlas upload into texture 0.
 void build_glyphs(int font_size);
-// Ends the font library; no FreeType object is left.
+// Ends the font library; no FreeType object is left and characters beyond U+00FF show as '?'.
 void release_font();
 
-// Texts are read as characters (text_chars.h): control characters draw nothing, a tab moves
-// on to the next tab stop, characters beyond U+00FF show as '?'.
+// Texts are read as characters (text_chars.h): control and format characters draw nothing, a
+// tab moves on to the next tab stop, a combining mark sits on the character before it, and a
+// character no font has shows as a replacement glyph.
 int text_width(const char* text);
 // How many leading bytes of text fit strictly inside width, stopping before a newline; never
 // part of a character.

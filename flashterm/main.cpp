@@ -42,9 +42,9 @@ int start_display(const char* program) {
         if (!load_logo(g_options.logo_path)) return kLogoFailed;
         draw_logo();
     }
+    // The font stays open: characters beyond the preloaded ones are rasterised on first use.
     load_font(g_options.font_path);
     build_glyphs(g_options.font_size);
-    release_font();
     if (g_options.logo_path == nullptr) {
         redraw(colour_of(g_options.background), colour_of(g_options.foreground), colour_of(g_options.status_line),
                colour_of(g_options.bar_name));

@@ -16,3 +16,11 @@ TextChar next_char(const char* text);
 // Characters drawn as nothing: C0 and C1 controls and DEL. The tab is one of them to the
 // glyph table; the text layout expands it.
 bool is_control(uint32_t code);
+
+// Format characters that take no room and draw nothing: zero-width space and joiners,
+// direction marks and embeddings, word joiner, variation selectors, byte order mark.
+bool is_format(uint32_t code);
+
+// Combining marks drawn over the character before them (diacritics, their supplements and
+// those for symbols and half marks).
+bool is_combining(uint32_t code);

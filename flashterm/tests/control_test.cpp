@@ -1,7 +1,9 @@
 // "/dev/FlashTerm" end to end: FlashTerm under Xvfb, fed by FlashClient and by raw messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -81,14 +83,55 @@ hu::testing::RunResult runTerminalToItsEnd(const hu::testing::TempRoot& root, co
     return result;
 }
 
+std::string bigEndian(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// One PNG chunk; declared_length stands in the length field when it is not the data's.
+std::string pngChunk(const std::string& type, const std::string& data, int64_t declared_length = -1) {
+    std::string body = type + data;
+    uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                               static_cast<uInt>(body.size())));
+    return bigEndian(declared_length < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(declared_length)) +
+           body + bigEndian(crc);
+}
+
+// The signature and a header declaring width x height 8-bit RGBA pixels, then rest.
+std::string declaredPng(uint32_t width, uint32_t height, const std::string& rest) {
+    std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + rest;
+}
+
 TEST(FlashTermStartUp, ALogoThatCannotBeLoadedEndsTheTerminalBeforeItsPathExists) {
     hu::testing::TempRoot root;
-    hu::testing::writeFile(root.path() + "/not-an-image.png", "plain text\n");
-    for (std::string logo : {root.path() + "/missing.png", root.path() + "/not-an-image.png", root.path()}) {
+    const std::string end = pngChunk("IEND", "");
+    struct Case {
+        const char* name;
+        std::string content;  // none: not written
+    } cases[] = {
+        {"missing.png", ""},
+        {"not-an-image.png", "plain text\n"},
+        {"million-square.png", declaredPng(1000000, 1000000, end)},
+        {"no-data.png", declaredPng(16000, 16000, end)},
+        {"one-row-too-many.png", declaredPng(4096, 4097, end)},
+        {"too-wide.png", declaredPng(32769, 1, end)},
+        {"huge-text-chunk.png", declaredPng(1, 1, pngChunk("tEXt", "", 0x7FFFFFFF))},
+        {"huge-compressed-text.png", declaredPng(1, 1, pngChunk("zTXt", "", 0x7FFFFFFF))},
+        {"fifo.png", ""},
+    };
+    for (const Case& c : cases) {
+        std::string logo = root.path() + "/" + c.name;
+        if (!c.content.empty()) hu::testing::writeFile(logo, c.content);
+        if (std::string(c.name) == "fifo.png") {
+            ASSERT_EQ(mkfifo(logo.c_str(), 0600), 0);  // no writer ever
+        }
         hu::testing::RunResult result = runTerminalToItsEnd(root, {"-p", flashterm_test::kFontPath, "-l", logo});
-        EXPECT_EQ(result.exit_code, 255) << logo;
+        EXPECT_EQ(result.exit_code, 255) << c.name;
         EXPECT_NE(result.err.find("img_load_file(" + logo + ") failed: "), std::string::npos) << result.err;
     }
+    hu::testing::RunResult result = runTerminalToItsEnd(root, {"-p", flashterm_test::kFontPath, "-l", root.path()});
+    EXPECT_EQ(result.exit_code, 255) << "a directory";
 }
 
 TEST(FlashTermStartUp, AFontThatCannotBeLoadedIsNamedAndTheTerminalStillServes) {

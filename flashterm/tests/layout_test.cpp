@@ -19,8 +19,7 @@ class TerminalLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         load_font(kFontPath);
-        std::vector<uint8_t> atlas;
-        rasterise_glyphs(12, &atlas);
+        rasterise_glyphs(12);
         release_font();
         create_render_context(kWidth, 480);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "flashterm/term_msg.h"
@@ -86,6 +87,13 @@ std::vector<std::string> items(const std::string& dump) {
         if (line.rfind("line ", 0) == 0 || line.rfind("bar ", 0) == 0) found.push_back(line);
     }
     return found;
+}
+
+bool hostHasFontFor(uint32_t code) {
+    char charset[32];
+    snprintf(charset, sizeof charset, ":charset=%x", static_cast<unsigned>(code));
+    hu::testing::RunResult result = hu::testing::run({"/usr/bin/fc-list", charset, "file"});
+    return result.exit_code == 0 && !result.out.empty();
 }
 
 std::vector<char> barMessage(const std::string& ref, const std::string& name, int32_t progress) {

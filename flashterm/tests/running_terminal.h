@@ -51,6 +51,10 @@ private:
 std::vector<std::string> dumpLines(const std::string& dump);
 std::vector<std::string> items(const std::string& dump);
 
+// Whether an installed font has a glyph for code (asked of fc-list, so that this process keeps
+// no font configuration of its own).
+bool hostHasFontFor(uint32_t code);
+
 // A bar record as the client builds it.
 std::vector<char> barMessage(const std::string& ref, const std::string& name, int32_t progress);
 

@@ -1,9 +1,11 @@
 // What FlashTerm puts on the screen, read back from its captured frames under Xvfb.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -87,8 +89,7 @@ class TerminalScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         load_font(kFontPath);
-        std::vector<uint8_t> atlas;
-        rasterise_glyphs(12, &atlas);
+        rasterise_glyphs(12);
         release_font();
     }
     static int lh() { return g_glyphs.line_height; }
@@ -289,6 +290,141 @@ TEST_F(TerminalScreen, Utf8TabsAndControlCharactersAreDrawnAsText) {
     EXPECT_EQ(rightmostInk(frame, rowY(4), rowY(4) + lh(), kBackground), inkEnd(10 + tab_stop, "B") - 1);
 }
 
+TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) {
+    struct Case {
+        std::string path;
+        bool one_bit;      // every text pixel is the foreground or the background
+        const char* says;  // on standard error
+        bool text = true;  // false: no font, no text, but band and bars all the same
+    } cases[] = {
+        {"/nonexistent/missing.ttf", false, "FreeType: cannot load the font '/nonexistent/missing.ttf'", false},
+        {kFontPath, false, nullptr},
+        {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, nullptr},
+        {"/usr/share/fonts/X11/misc/unifont.pcf.gz", true, "has no 12-point size (error 23); using its nearest, 16 pixels\n"},
+        {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", false,
+         "has no 12-point size (error 23); using its nearest, 109 pixels, shrunk to the asked size\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.text && access(c.path.c_str(), R_OK) != 0) {
+            std::cout << "[ SKIPPED  ] " << c.path << " is not installed (scripts/deps installs it)\n";
+            continue;
+        }
+        RunningTerminal terminal({"-p", c.path});
+        ASSERT_TRUE(terminal.up()) << terminal.log();
+        ASSERT_EQ(terminal.setStatus("Status"), EOK);
+        ASSERT_EQ(terminal.write("|||| H"), 6);
+        ASSERT_EQ(terminal.addBar("bar", "", 100), EOK);
+        hu::png::Image frame = frameAfterTick(terminal);
+        if (c.says != nullptr) {
+            EXPECT_NE(terminal.log().find(c.says), std::string::npos) << terminal.log();
+        }
+
+        int band_bottom = kH;
+        while (band_bottom > 0 && rgbAt(frame, 12, band_bottom - 1) == kStatusLine) --band_bottom;
+        EXPECT_LT(band_bottom, kH) << "no status band";
+        int bar_top = band_bottom - 1;
+        while (bar_top >= 0 && runFrom10(frame, bar_top, kWhite) < 100) --bar_top;
+        ASSERT_GE(bar_top, 0) << "no bar";
+        std::pair<int, int> ink = inkRows(frame, 10, 300, bar_top + 1, band_bottom, kBackground);
+        ASSERT_EQ(ink.first >= 0, c.text) << "text";
+        if (!c.one_bit) continue;
+        // The bars of "||||" stand upright: each row of ink has the same columns, all white.
+        std::vector<int> columns;
+        int grey = 0;
+        int crooked_rows = 0;
+        for (int y = ink.first; y <= ink.second; ++y) {
+            std::vector<int> row;
+            for (int x = 10; x < 10 + text_width("||||"); ++x) {
+                uint32_t rgb = rgbAt(frame, x, y);
+                if (rgb == kBackground) continue;
+                if (rgb != kWhite) ++grey;
+                row.push_back(x);
+            }
+            if (row.empty()) continue;
+            if (columns.empty()) columns = row;
+            if (row != columns) ++crooked_rows;
+        }
+        EXPECT_EQ(grey, 0);
+        EXPECT_EQ(crooked_rows, 0);
+    }
+}
+
+// Lines in several scripts, each compared with another line of the same frame.
+TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
+    const std::vector<std::string> lines = {
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",  // 0: Привет
+        "??????",
+        "\xE4\xB8\xAD\xE6\x96\x87",  // 2: 中文
+        "\xEF\xBF\xBD\xEF\xBF\xBD",  // U+FFFD twice
+        "A\xE2\x80\x8B" "B\xE2\x81\xA0\xEF\xBB\xBF",  // 4: A, zero-width space, B, word joiner, BOM
+        "AB",
+        "e\xCC\x81",  // 6: e and a combining acute
+        "e",
+        "\xF4\x8F\xBF\xBD",  // 8: U+10FFFD, in no font
+        "\xEF\xBF\xBD",
+    };
+    struct Case {
+        const char* what;
+        int line;
+        int other;
+        bool same;
+        uint32_t needs;  // a host font must have this character, else the case is skipped
+    } cases[] = {
+        {"Cyrillic from the font", 0, 1, false, 0},
+        {"CJK from a host font", 2, 3, false, 0x4E2D},
+        {"format characters take no room", 4, 5, true, 0},
+        {"a character no font has: the replacement glyph", 8, 9, true, 0},
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    RunningTerminal terminal;
+    ASSERT_TRUE(terminal.up()) << terminal.log();
+    ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+    hu::png::Image frame = frameAfterTick(terminal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs != 0 && !flashterm_test::hostHasFontFor(c.needs)) {
+            std::cout << "[ SKIPPED  ] no font on this host has U+" << std::hex << c.needs << std::dec << "\n";
+            continue;
+        }
+        int y = rowY(c.line);
+        EXPECT_GE(inkRows(frame, 0, kW, y, y + lh(), kBackground).first, 0) << "nothing drawn";
+        EXPECT_EQ(sameRows(frame, 0, kW, y, rowY(c.other), lh()), c.same);
+    }
+    // The accent sits on its letter: no wider than the letter alone, with ink above it.
+    EXPECT_EQ(rightmostInk(frame, rowY(6), rowY(6) + lh(), kBackground),
+              rightmostInk(frame, rowY(7), rowY(7) + lh(), kBackground));
+    EXPECT_GT(inkRows(frame, 0, kW, rowY(6), rowY(6) + lh(), kBackground).second,
+              inkRows(frame, 0, kW, rowY(7), rowY(7) + lh(), kBackground).second);
+}
+
+// Far more characters than the atlas holds at once: those dropped come back when used again.
+TEST_F(TerminalScreen, CharactersKeepTheirShapesWhenTheAtlasIsFull) {
+    if (!flashterm_test::hostHasFontFor(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
+    RunningTerminal terminal;
+    ASSERT_TRUE(terminal.up()) << terminal.log();
+    const std::string probe = "\xE4\xB8\x80\xE4\xB8\x81 \xD0\x96 A";  // 一丁 Ж A
+    ASSERT_EQ(terminal.write(probe + "\n"), static_cast<ssize_t>(probe.size() + 1));
+    hu::png::Image before = frameAfterTick(terminal);
+    std::string many;
+    for (uint32_t code = 0x4E10; code < 0x4E10 + 1200; ++code) {  // 1,200 CJK characters, 40 per line
+        many += static_cast<char>(0xE0 | (code >> 12));
+        many += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        many += static_cast<char>(0x80 | (code & 0x3F));
+        if ((code - 0x4E10) % 40 == 39) many += "\n";
+    }
+    ASSERT_EQ(terminal.write(many), static_cast<ssize_t>(many.size()));
+    ASSERT_EQ(terminal.write(probe), static_cast<ssize_t>(probe.size()));
+    hu::png::Image after = frameAfterTick(terminal);
+    int newest = kH / pitch() - 2;
+    for (int y = 0; y < lh(); ++y) {
+        for (int x = 0; x < kW / 2; ++x) {
+            ASSERT_EQ(rgbAt(after, x, rowY(newest) + y), rgbAt(before, x, rowY(0) + y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     RunningTerminal terminal({"-R"});
     ASSERT_TRUE(terminal.up()) << terminal.log();
@@ -301,34 +437,65 @@ TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     EXPECT_EQ(runFrom10(frame, rowY(0), kWhite), barLength(w, 100));
 }
 
-TEST_F(TerminalScreen, LogoIsCentredWithItsFirstRowAtTheTop) {
-    hu::testing::TempRoot files;
-    hu::png::Image logo;
-    logo.width = 300;
-    logo.height = 100;
-    logo.rgba.resize(300 * 100 * 4);
-    for (unsigned y = 0; y < 100; ++y) {
-        for (unsigned x = 0; x < 300; ++x) {
-            uint8_t* p = &logo.rgba[(y * 300 + x) * 4];
-            p[0] = y == 0 ? 0 : 255;
-            p[2] = y == 0 ? 255 : 0;
-            p[3] = 255;
+// Every pixel of the logo frame: the image on whole pixels, centred (half a pixel rounds towards
+// the bottom-left), cut where it is larger than the screen, black around it.
+TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
+    struct Case {
+        unsigned width, height;
+        int screen_width, screen_height;
+    } cases[] = {
+        {300, 100, 1280, 480},
+        {37, 29, 640, 480},      // odd margins
+        {32768, 1, 1024, 480},   // the widest picture read, twice the largest texture
+        {4096, 4096, 640, 480},  // the most pixels read
+    };
+    // Channels name the pixel's place; blue never 0, so no texel reads as "nothing here".
+    auto colour = [](unsigned x, unsigned y) {
+        return (uint32_t{x & 0xFF} << 16) | (uint32_t{y & 0xFF} << 8) | (0x80 | (((x >> 8) ^ (y >> 8)) & 0x7F));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        hu::testing::TempRoot files;
+        std::string logo_path = files.path() + "/logo.png";
+        {
+            hu::png::Image logo;
+            logo.width = c.width;
+            logo.height = c.height;
+            logo.rgba.resize(size_t{c.width} * c.height * 4);
+            for (unsigned y = 0; y < c.height; ++y) {
+                for (unsigned x = 0; x < c.width; ++x) {
+                    uint32_t rgb = colour(x, y);
+                    uint8_t* p = &logo.rgba[(size_t{y} * c.width + x) * 4];
+                    p[0] = static_cast<uint8_t>(rgb >> 16);
+                    p[1] = static_cast<uint8_t>(rgb >> 8);
+                    p[2] = static_cast<uint8_t>(rgb);
+                    p[3] = 255;
+                }
+            }
+            ASSERT_TRUE(hu::png::writeAtomically(logo_path, logo));
         }
+        RunningTerminal terminal({"-l", logo_path, "-t", "100"}, c.screen_width, c.screen_height);
+        ASSERT_TRUE(terminal.up()) << terminal.log();
+        hu::png::Image frame = terminal.frame();
+        ASSERT_EQ(frame.width, static_cast<unsigned>(c.screen_width));
+        auto floorHalf = [](int d) { return d >= 0 ? d / 2 : -((1 - d) / 2); };
+        int left = floorHalf(c.screen_width - static_cast<int>(c.width));
+        int top = c.screen_height - floorHalf(c.screen_height - static_cast<int>(c.height)) - static_cast<int>(c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.screen_height; ++y) {
+            for (int x = 0; x < c.screen_width; ++x) {
+                int ix = x - left;
+                int iy = y - top;
+                bool inside = ix >= 0 && iy >= 0 && ix < static_cast<int>(c.width) && iy < static_cast<int>(c.height);
+                uint32_t expected = inside ? colour(static_cast<unsigned>(ix), static_cast<unsigned>(iy)) : 0;
+                if (rgbAt(frame, x, c.screen_height - 1 - y) != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " from the top: " << std::hex
+                                  << rgbAt(frame, x, c.screen_height - 1 - y) << " instead of " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
-    std::string logo_path = files.path() + "/logo.png";
-    ASSERT_TRUE(hu::png::writeAtomically(logo_path, logo));
-
-    RunningTerminal terminal({"-l", logo_path, "-t", "100"});
-    ASSERT_TRUE(terminal.up()) << terminal.log();
-    hu::png::Image frame = terminal.frame();
-    const int left = (kW - 300) / 2, bottom = (kH - 100) / 2;
-    EXPECT_EQ(rgbAt(frame, left, bottom + 99), 0x0000FFu) << "image row 0 on top";
-    EXPECT_EQ(rgbAt(frame, left + 299, bottom + 98), 0xFF0000u);
-    EXPECT_EQ(rgbAt(frame, left, bottom), 0xFF0000u);
-    EXPECT_EQ(rgbAt(frame, left - 1, bottom + 50), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 300, bottom + 50), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 150, bottom - 1), 0u);
-    EXPECT_EQ(rgbAt(frame, left + 150, bottom + 100), 0u);
 }
 
 TEST_F(TerminalScreen, OnlyTheNewestRowsAreShown) {

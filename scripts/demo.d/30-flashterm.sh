@@ -17,6 +17,8 @@ echo "FlashTerm serves $HU_ROOT/dev/FlashTerm on display $flashterm_display"
 "$HU_BIN/FlashClient" -s "Flashing head unit software" -S
 "$HU_BIN/FlashClient" -w "Checking the update medium ... ok
 Writing the bootloader, the system image and the applications. Do not switch the unit off while this terminal is shown: the unit restarts by itself when all parts are written."
+# Text in any script: the font's own glyphs, a host font's for what it lacks (here Chinese).
+"$HU_BIN/FlashClient" -w "Прошивка блока: не выключайте питание. 正在写入系统映像，请勿关闭电源。"
 "$HU_BIN/FlashClient" -r ipl -n "Bootloader" -p 100 -i 0
 "$HU_BIN/FlashClient" -r ifs -n "System image" -p 45 -i 0
 echo "FlashClient: status, clock, text and two bars sent; stepping \"Applications\" from 97 % to 100 %"

@@ -2,7 +2,6 @@
 #include "hu/img.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "hu/png_file.h"
 
@@ -19,16 +18,27 @@ void img_lib_detach(img_lib_t ilib) { delete ilib; }
 int img_load_file(img_lib_t ilib, const char* path, const img_decode_callouts_t* /*callouts*/, img_t* img) {
     if (ilib == nullptr || path == nullptr || img == nullptr) return IMG_ERR_NOTIMPL;
     if ((img->flags & IMG_FORMAT) == 0 || img->format != IMG_FMT_RGBA8888) return IMG_ERR_FORMAT;
-    hu::png::Image image;
-    if (!hu::png::read(path, &image)) return IMG_ERR_FILE;
-    size_t size = image.rgba.size();
-    auto* data = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
-    if (data == nullptr) return IMG_ERR_MEM;
-    if (size > 0) memcpy(data, image.rgba.data(), size);
+    // Decoded straight into the memory handed to the caller: one copy of the picture at most.
+    uint8_t* data = nullptr;
+    unsigned width = 0;
+    hu::png::ReadResult result = hu::png::readInto(path, [&](unsigned w, unsigned h) {
+        width = w;
+        img->w = w;
+        img->h = h;
+        size_t size = static_cast<size_t>(w) * h * 4;
+        data = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
+        return data;
+    });
+    if (result != hu::png::ReadResult::kOk) {
+        free(data);
+        switch (result) {
+            case hu::png::ReadResult::kTooLarge: return IMG_ERR_MEM;
+            case hu::png::ReadResult::kCorrupt: return IMG_ERR_CORRUPT;
+            default: return IMG_ERR_FILE;
+        }
+    }
     img->access.direct.data = data;
-    img->access.direct.stride = image.width * 4;
-    img->w = image.width;
-    img->h = image.height;
+    img->access.direct.stride = width * 4;
     img->flags |= IMG_W | IMG_H | IMG_DIRECT;
     return IMG_ERR_OK;
 }

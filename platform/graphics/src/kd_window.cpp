@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hu/kd.h"
+#include "x_display.h"
 
 struct KDWindow {
     Display* x = nullptr;
@@ -38,7 +39,7 @@ KDWindow* kdCreateWindow(EGLDisplay display, EGLConfig config, void* /*eventuser
     if (!eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual_id)) {
         return fail(KD_EINVAL, static_cast<KDWindow*>(nullptr));
     }
-    Display* x = XOpenDisplay(nullptr);
+    Display* x = hu_x_display();
     if (x == nullptr) return fail(KD_EIO, static_cast<KDWindow*>(nullptr));
     auto* window = new KDWindow;
     window->x = x;
@@ -49,7 +50,7 @@ KDWindow* kdCreateWindow(EGLDisplay display, EGLConfig config, void* /*eventuser
 KDint kdDestroyWindow(KDWindow* window) {
     if (window == nullptr) return fail(KD_EINVAL, -1);
     if (window->window != 0) XDestroyWindow(window->x, window->window);
-    XCloseDisplay(window->x);
+    XFlush(window->x);  // the connection stays: it is shared
     delete window;
     return 0;
 }

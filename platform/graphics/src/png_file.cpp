@@ -1,6 +1,8 @@
 #include "hu/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,28 +18,67 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
-bool read(const std::string& path, Image* image) {
-    File file(fopen(path.c_str(), "rb"));
-    if (!file) return false;
+namespace {
+
+// Ancillary chunks a picture is shown without; skipped unread, so whatever size they declare
+// costs nothing.
+const png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0sBIT\0";
+constexpr png_alloc_size_t kMaxChunkBytes = 1u << 20;
+constexpr png_uint_32 kMaxCachedChunks = 32;
+
+// Only a regular file is read; anything else (a FIFO without a writer, a device) would block
+// or never end, so it is refused before the first read.
+File openRegular(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return File(file);
+}
+
+}  // namespace
+
+ReadResult readInto(const std::string& path, const std::function<uint8_t*(unsigned, unsigned)>& pixels_for) {
+    File file = openRegular(path);
+    if (!file) return ReadResult::kUnreadable;
     png_byte signature[8];
     if (fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) {
-        return false;
+        return ReadResult::kNotPng;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
+    if (png == nullptr) return ReadResult::kUnreadable;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        return ReadResult::kUnreadable;
     }
     std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
+    if (setjmp(png_jmpbuf(png))) {  // libpng has printed why
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return ReadResult::kCorrupt;
     }
     png_init_io(png, file.get());
     png_set_sig_bytes(png, 8);
+    // A side beyond the limit fails in the header, a picture of too many pixels right after it.
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                                static_cast<int>(sizeof kIgnoredChunks / 5));
     png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (static_cast<unsigned long long>(width) * height > kMaxPixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return ReadResult::kTooLarge;
+    }
     png_set_expand(png);  // palette, low-depth grey and tRNS to full channels
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -45,15 +86,26 @@ bool read(const std::string& path, Image* image) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    image->width = png_get_image_width(png, info);
-    image->height = png_get_image_height(png, info);
-    image->rgba.assign(static_cast<size_t>(image->width) * image->height * 4, 0);
-    rows.resize(image->height);
-    for (unsigned y = 0; y < image->height; ++y) rows[y] = &image->rgba[static_cast<size_t>(y) * image->width * 4];
+    uint8_t* pixels = pixels_for(width, height);
+    if (pixels == nullptr) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return ReadResult::kTooLarge;
+    }
+    rows.resize(height);
+    for (unsigned y = 0; y < height; ++y) rows[y] = pixels + static_cast<size_t>(y) * width * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return ReadResult::kOk;
+}
+
+bool read(const std::string& path, Image* image) {
+    return readInto(path, [image](unsigned width, unsigned height) {
+               image->width = width;
+               image->height = height;
+               image->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+               return image->rgba.data();
+           }) == ReadResult::kOk;
 }
 
 bool writeAtomically(const std::string& path, const Image& image) {

@@ -1,11 +1,11 @@
 // Screen context: one display, sized by HU_SCREEN_SIZE or the X screen.
 #include "hu/screen.h"
 
-#include <X11/Xlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "x_display.h"
 
 struct _screen_display {
     bool known = false;
@@ -25,11 +25,10 @@ bool displaySize(int* width, int* height) {
         char rest;
         return std::sscanf(size, "%dx%d%c", width, height, &rest) == 2 && *width > 0 && *height > 0;
     }
-    Display* x = XOpenDisplay(nullptr);
+    Display* x = hu_x_display();
     if (x == nullptr) return false;
     *width = DisplayWidth(x, DefaultScreen(x));
     *height = DisplayHeight(x, DefaultScreen(x));
-    XCloseDisplay(x);
     return true;
 }
 
