@@ -89,7 +89,7 @@ int DorerShAccObj_attach(const char* name, DorerShAccObj** object) {
 int DorerShAccObj_attachImplRelease(const char* name, DorerShAccObj** object) {
     requireOutPointer(object, __func__);
     if (missing(name)) return -1;
-    sem_t* semaphore = DORER_OPEN_SEMAPHORE(kDorerCreateLockName);
+    sem_t* semaphore = DORER_OPEN_SEMAPHORE(DorerPage_createLockName());
     if (semaphore == SEM_FAILED) return -1;
 
     int result = -1;
@@ -106,7 +106,7 @@ int DorerShAccObj_attachImplDebug(const char* name, DorerShAccObj** object) {
     DorerPageDebugContext context;
     DorerPageDebug_contextInit(&context);
     if (missing(name)) return -1;
-    sem_t* semaphore = DORER_OPEN_SEMAPHORE(kDorerCreateLockName);
+    sem_t* semaphore = DORER_OPEN_SEMAPHORE(DorerPage_createLockName());
     if (semaphore == SEM_FAILED) return -1;
 
     DORER_CHECK_POINT(&context, "1:sem_open", semaphore);

@@ -30,7 +30,7 @@ uint32_t now() { return static_cast<uint32_t>(time(nullptr)); }
 // Holds the creation semaphore for a scope.
 class CreationLock {
 public:
-    CreationLock() : semaphore_(sem_open(kDorerCreateLockName, O_CREAT, 0600, 1)) {
+    CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
         if (semaphore_ != SEM_FAILED && retryOnEintr([&] { return sem_wait(semaphore_); }) == 0) held_ = true;
     }
     ~CreationLock() {
@@ -102,7 +102,7 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
     CreationLock lock;
-    if (!lock.held()) return fail(std::string("creation semaphore ") + kDorerCreateLockName);
+    if (!lock.held()) return fail(std::string("creation semaphore ") + DorerPage_createLockName());
     bool created = false;
     int fd = shm_open(lockName_.c_str(), O_RDWR, 0);
     if (fd < 0 && errno == ENOENT) {
