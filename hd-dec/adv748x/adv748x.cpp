@@ -12,8 +12,6 @@
 #include "hddec_log.h"
 #include "hu/devctl.h"
 
-int (*adv748x_msc_start)(MscContext* ctx, int cbus, unsigned verbosity) = msc_context_init;
-
 namespace {
 
 struct device_default {

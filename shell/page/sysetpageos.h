@@ -29,8 +29,8 @@ int DorerPageOs_unmap(const void* address, size_t size);
 // Size of the object behind fd, or -1.
 off_t DorerPageOs_objectSize(int fd);
 
-// The raw calls behind the wrappers. Tests replace entries to inject failures such as EINTR;
-// everything else leaves them alone.
+// The raw calls behind the wrappers. Tests replace entries to inject failures such as EINTR
+// and put the real ones back with DorerPageOs_resetCalls; everything else leaves them alone.
 struct DorerPageOsCalls {
     int (*shmOpen)(const char* name, int flags, mode_t mode);
     int (*ftruncate)(int fd, off_t size);
@@ -41,3 +41,4 @@ struct DorerPageOsCalls {
     int (*semClose)(sem_t* semaphore);
 };
 DorerPageOsCalls& DorerPageOs_calls();
+void DorerPageOs_resetCalls();

@@ -46,7 +46,6 @@ int badPost(sem_t*) {
 struct PageOsTest : ::testing::Test {
     TempRoot root;
     Process logger{{hu::testing::binPath("slogger")}};
-    DorerPageOsCalls saved = DorerPageOs_calls();
     std::string prefix;
 
     void SetUp() override {
@@ -54,7 +53,7 @@ struct PageOsTest : ::testing::Test {
         prefix = "[DorerPage V=1.3,D=0,PID=" + std::to_string(getpid()) +
                  ",TID=" + std::to_string(gettid()) + ",F=";
     }
-    void TearDown() override { DorerPageOs_calls() = saved; }
+    void TearDown() override { DorerPageOs_resetCalls(); }
 
     std::vector<hu::slog::Record> records(size_t count) {
         std::vector<hu::slog::Record> found;
