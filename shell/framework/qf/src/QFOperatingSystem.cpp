@@ -12,10 +12,6 @@ const int QFOperatingSystem::sNormalPriority = 10;
 const int QFOperatingSystem::sHighestPriority = 63;
 const size_t QFOperatingSystem::sDefaultStackSize = 256 * 1024;
 
-namespace {
-thread_local int tPriority = QFOperatingSystem::sNormalPriority;
-}
-
 void QFOperatingSystem::sleepMs(uint32_t milliseconds) { hu::sleepMs(static_cast<long>(milliseconds)); }
 
 pid_t QFOperatingSystem::getCurrentPID() { return getpid(); }
@@ -35,9 +31,5 @@ pid_t QFOperatingSystem::spawnProcess(const CQFString& program, const std::vecto
 }
 
 bool QFOperatingSystem::setCurrentThreadPriority(int priority) {
-    if (priority < sNormalPriority || priority > sHighestPriority) return false;
-    tPriority = priority;
-    return true;
+    return priority >= sNormalPriority && priority <= sHighestPriority;
 }
-
-int QFOperatingSystem::getCurrentThreadPriority() { return tPriority; }

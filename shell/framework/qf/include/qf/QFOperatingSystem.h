@@ -17,10 +17,9 @@ public:
     // Starts program (looked up on PATH when it has no slash) with args (args[0] is the
     // program's name as it sees it); the child's pid, or -1 with errno set.
     static pid_t spawnProcess(const CQFString& program, const std::vector<CQFString>& args);
-    // Thread priorities are recorded per thread, not applied: the host gives unprivileged
-    // processes no real-time priorities. True for a priority in [sNormalPriority, sHighestPriority].
+    // Thread priorities are not applied: the host gives unprivileged processes no real-time
+    // priorities. True for a priority in [sNormalPriority, sHighestPriority].
     static bool setCurrentThreadPriority(int priority);
-    static int getCurrentThreadPriority();
 
     static const int sNormalPriority;
     static const int sHighestPriority;
