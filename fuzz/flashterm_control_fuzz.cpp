@@ -1,5 +1,5 @@
 // FlashTerm's write and control decoding over arbitrary messages. An input is a layout choice
-// and a sequence of messages, each a kind (a write, one of the four control commands, or any
+// and a sequence of messages, each a kind (a write, one of the control commands, or any
 // other command code) and a payload handed over in a buffer of exactly its size, so that a read
 // outside the message is an ASan report. After every message the terminal state must stay
 // consistent: the item list well linked and bounded (the rows plus the hidden bars kept), every
@@ -36,7 +36,14 @@ struct Layout {
 constexpr Layout kLayouts[] = {{200, 120}, {200, 400000}, {8, 120}};
 constexpr bool kKeepsEverything[] = {false, true, false};
 
-const int kCommands[] = {DCMD_TERM_SET_STATUS, DCMD_TERM_SET_CLOCK, DCMD_TERM_ADD_BAR, DCMD_TERM_SET_PROGRESS};
+const int kCommands[] = {
+#define TERM_CONTROL(name, number, payload, handler) DCMD_TERM_##name,
+#include "flashterm/term_msg.def"
+#undef TERM_CONTROL
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+// Kinds of message: a write, each command, any other code.
+constexpr int kKinds = kCommandCount + 2;
 
 // Narrow, zero-width and wider-than-any-line glyphs, so that every way of splitting a line is taken.
 void setGlyphs() {
@@ -148,9 +155,9 @@ void checkControl(int dcmd, const char* payload, size_t size, const Snapshot& be
     }
 }
 
-// One of the four commands, or for kind 5 any code the payload starts with.
+// One of the commands, or for the last kind any code the payload starts with.
 int commandOf(uint8_t kind, const char* payload, size_t length) {
-    if (kind % 6 != 5) return kCommands[kind % 6 - 1];
+    if (kind % kKinds != kKinds - 1) return kCommands[kind % kKinds - 1];
     uint32_t code = 0;
     memcpy(&code, payload, std::min(length, sizeof code));
     return static_cast<int>(code);
@@ -185,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
 
         Census before = checkList(size + messages, usable);
-        bool write = kind % 6 == 0;
+        bool write = kind % kKinds == 0;
         // Exactly the message's bytes; a write's buffer has the one more byte its handler gets.
         std::unique_ptr<char[]> payload(new char[write ? length + 1 : length]);
         memcpy(payload.get(), bytes, length);

@@ -428,16 +428,6 @@ int pulse_attach(dispatch_t* dpp, int flags, int code, int (*func)(message_conte
     return code;
 }
 
-int pulse_detach(dispatch_t* dpp, int code, int /*flags*/) {
-    auto it = std::find_if(dpp->pulses.begin(), dpp->pulses.end(), [code](const PulseBinding& p) { return p.code == code; });
-    if (it == dpp->pulses.end()) {
-        errno = EINVAL;
-        return -1;
-    }
-    dpp->pulses.erase(it);
-    return 0;
-}
-
 int message_connect(dispatch_t* dpp, int /*flags*/) { return ConnectAttach(0, 0, dpp->chid, _NTO_SIDE_CHANNEL, 0); }
 
 namespace {

@@ -128,17 +128,6 @@ int InterruptUnmask(int intr, int id) {
     return 0;
 }
 
-int InterruptMask(int intr, int id) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_attachments.find(id);
-    if (it == g_attachments.end() || it->second.intr != intr) {
-        errno = EINVAL;
-        return -1;
-    }
-    it->second.masked = true;
-    return 0;
-}
-
 int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
     hu::timeout::Pending timeout = hu::timeout::take(_NTO_TIMEOUT_INTR);
     int timeout_ms = timeout.set ? static_cast<int>((timeout.nanoseconds + 999999) / 1000000) : -1;

@@ -28,7 +28,8 @@ int semWaitBounded(sem_t* semaphore) {
     return sem_timedwait(semaphore, &until);
 }
 
-DorerPageOsCalls g_calls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
+const DorerPageOsCalls kRealCalls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
+DorerPageOsCalls g_calls = kRealCalls;
 
 // Runs call until it succeeds or fails with something other than EINTR; the second attempt
 // logs one WARNING under the wrapper's name.
@@ -70,6 +71,7 @@ int openSharedMemory(const char* wrapper, const char* name, int flags, mode_t mo
 }  // namespace
 
 DorerPageOsCalls& DorerPageOs_calls() { return g_calls; }
+void DorerPageOs_resetCalls() { g_calls = kRealCalls; }
 
 int SYSETPAGE_OPEN_SHARED_MEMORY_RONLY(const char* name) {
     return openSharedMemory(__func__, name, O_RDONLY, 0444, true);

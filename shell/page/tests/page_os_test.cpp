@@ -47,7 +47,6 @@ int badPost(sem_t*) {
 struct PageOsTest : ::testing::Test {
     TempRoot root;
     Process logger{{hu::testing::binPath("slogger")}};
-    DorerPageOsCalls saved = DorerPageOs_calls();
     std::string prefix;
 
     void SetUp() override {
@@ -55,7 +54,7 @@ struct PageOsTest : ::testing::Test {
         prefix = "[DorerPage V=1.3,D=0,PID=" + std::to_string(getpid()) +
                  ",TID=" + std::to_string(gettid()) + ",F=";
     }
-    void TearDown() override { DorerPageOs_calls() = saved; }
+    void TearDown() override { DorerPageOs_resetCalls(); }
 
     std::vector<hu::slog::Record> records(size_t count) {
         std::vector<hu::slog::Record> found;
@@ -159,7 +158,8 @@ TEST_F(PageOsTest, SemaphoreWaitsEndAndTheAttachNamesTheSemaphore) {
     EXPECT_EQ(prefix + "DORER_WAIT_FOR_UNLOCK_SEMAPHORE()] ERROR: sem_wait(): failed with <" +
                   std::to_string(ETIMEDOUT) + "|" + strerror(ETIMEDOUT) + ">",
               logged[0].text);
-    EXPECT_EQ(prefix + "DorerShAccObj_attachImplRelease()] ERROR: semaphore '/sysetpage-create-lock' not free within 1 s",
+    EXPECT_EQ(prefix + "DorerShAccObj_attachImplRelease()] ERROR: semaphore '" + DorerPage_createLockName() +
+                  "' not free within 1 s",
               logged[2].text);
 }
 
