@@ -27,6 +27,7 @@ FIGURES = [
       ("plain copy", ("page_bench", "BM_CopyPage"), None)], None),
     ("findByName over the whole tree", ("catalogue_bench", "BM_FindByNameWholeTree"), "us",
      [("walk matching every node", ("catalogue_bench", "BM_WalkWholeTreeFloor"), None)], ("<=", 50)),
+    ("findByName for a plain name (exact)", ("catalogue_bench", "BM_FindByNameExact"), "us", [], ("<=", 1)),
     ("dictionary build", ("catalogue_bench", "BM_BuildDictionary"), "ms", [], None),
     ("driver GET_EVENTS round trip", ("hd_dec_bench", "BM_GetEventsRoundTrip"), "us",
      [("bare socket ping-pong", ("hd_dec_bench", "BM_BareSocketRoundTrip"), 1.5)], None),
