@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,8 +53,13 @@ bool g_root_set = false;
 std::string g_root;  // HU_ROOT when g_path was resolved
 std::string g_path;
 
-// Connected, so that poll() tells when the logger's queue has room.
-int connectToLogger(const std::string& path) { return hu::unix_socket::connectTo(path, SOCK_DGRAM); }
+// Connected, so that poll() tells when the logger's queue has room. Without a logger the
+// name is missing: one look instead of a socket made, refused and closed for every record.
+int connectToLogger(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return hu::unix_socket::connectTo(path, SOCK_DGRAM);
+}
 
 void closeLogger() {
     if (g_logger >= 0) close(g_logger);
@@ -99,18 +105,35 @@ bool sendToLogger(const char* datagram, size_t size) {
     return false;
 }
 
+// A process without its logger logs every record to the fallback file: it stays open between
+// records (under g_lock) while it is the file of the current HU_ROOT and still has a name.
+int g_fallback = -1;
+std::string g_fallback_path;
+
+int openFallback() {
+    std::string path = hu::resolve("/var/log/slog.fallback");
+    if (g_fallback >= 0) {
+        struct stat st {};
+        if (path == g_fallback_path && fstat(g_fallback, &st) == 0 && st.st_nlink > 0) return g_fallback;
+        close(g_fallback);
+        g_fallback = -1;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    // The directories are made only when missing.
+    int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0 && errno == ENOENT) fd = open(hu::resolveForCreate("/var/log/slog.fallback").c_str(), flags, 0644);
+    if (fd >= 0) g_fallback_path = std::move(path);
+    return g_fallback = fd;
+}
+
 bool appendToFallback(const hu::slog::Record& record) {
     std::string line = hu::slog::formatLine(record) + "\n";
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    // The directories are made only when missing: a process without its logger logs every line here.
-    int fd = open(hu::resolve("/var/log/slog.fallback").c_str(), flags, 0644);
-    if (fd < 0 && errno == ENOENT) fd = open(hu::resolveForCreate("/var/log/slog.fallback").c_str(), flags, 0644);
+    int fd = openFallback();
     if (fd < 0) return false;
     ssize_t written;
     do {
         written = write(fd, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
-    close(fd);
     return written == static_cast<ssize_t>(line.size());
 }
 
