@@ -1,6 +1,5 @@
 #include "hu/slog.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 #include "hu/path.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
+#include "kept_file.h"
 
 namespace {
 
@@ -105,36 +105,12 @@ bool sendToLogger(const char* datagram, size_t size) {
     return false;
 }
 
-// A process without its logger logs every record to the fallback file: it stays open between
-// records (under g_lock) while it is the file of the current HU_ROOT and still has a name.
-int g_fallback = -1;
-std::string g_fallback_path;
-
-int openFallback() {
-    std::string path = hu::resolve("/var/log/slog.fallback");
-    if (g_fallback >= 0) {
-        struct stat st {};
-        if (path == g_fallback_path && fstat(g_fallback, &st) == 0 && st.st_nlink > 0) return g_fallback;
-        close(g_fallback);
-        g_fallback = -1;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    // The directories are made only when missing.
-    int fd = open(path.c_str(), flags, 0644);
-    if (fd < 0 && errno == ENOENT) fd = open(hu::resolveForCreate("/var/log/slog.fallback").c_str(), flags, 0644);
-    if (fd >= 0) g_fallback_path = std::move(path);
-    return g_fallback = fd;
-}
+// A process without its logger logs every record here (under g_lock).
+hu::KeptFile g_fallback("/var/log/slog.fallback");
 
 bool appendToFallback(const hu::slog::Record& record) {
     std::string line = hu::slog::formatLine(record) + "\n";
-    int fd = openFallback();
-    if (fd < 0) return false;
-    ssize_t written;
-    do {
-        written = write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    return written == static_cast<ssize_t>(line.size());
+    return g_fallback.append(line.data(), line.size());
 }
 
 }  // namespace
