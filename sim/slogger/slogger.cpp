@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "slogger: cannot open %s: %s\n", out_path.c_str(), std::strerror(errno));
         return 1;
     }
+    setvbuf(out, nullptr, _IOFBF, 64 * 1024);
 
     std::string device = hu::resolveForCreate("/dev/slog");
     int fd = hu::unix_socket::bindAt(device, SOCK_DGRAM);
@@ -60,8 +61,16 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
 
     std::vector<char> datagram(kDatagramMax);
+    // The records waiting are taken in one go and written out together when none is left, so
+    // that a burst of records costs one write, not one each.
+    bool unwritten = false;
     while (!g_stop) {
-        ssize_t n = recv(fd, datagram.data(), datagram.size(), MSG_TRUNC);
+        ssize_t n = recv(fd, datagram.data(), datagram.size(), MSG_TRUNC | (unwritten ? MSG_DONTWAIT : 0));
+        if (n < 0 && unwritten && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::fflush(out);
+            unwritten = false;
+            continue;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "slogger: receive failed: %s\n", std::strerror(errno));
@@ -74,8 +83,9 @@ int main(int argc, char** argv) {
             record->text += " [cut: " + std::to_string(n) + " bytes sent, " + std::to_string(kept) + " kept]";
         }
         std::fprintf(out, "%s\n", hu::slog::formatLine(*record).c_str());
-        std::fflush(out);
+        unwritten = true;
     }
+    std::fflush(out);
     close(fd);
     unlink(device.c_str());
     return 0;

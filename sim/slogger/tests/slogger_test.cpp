@@ -81,6 +81,19 @@ TEST(SloggerTest, WithoutALoggerRecordsGoToTheFallbackFile) {
     auto records = hu::slog::readFile(hu::slog::fallbackPath());
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("nobody listens", records[0].text);
+
+    // The file kept open between records is given up once it has lost its name, and each
+    // HU_ROOT has its own.
+    ASSERT_EQ(0, unlink(hu::slog::fallbackPath().c_str()));
+    EXPECT_GT(slogf(8, _SLOG_INFO, "after removal"), 0);
+    records = hu::slog::readFile(hu::slog::fallbackPath());
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("after removal", records[0].text);
+    TempRoot other;
+    EXPECT_GT(slogf(8, _SLOG_INFO, "another root"), 0);
+    records = hu::slog::readFile(hu::slog::fallbackPath());
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("another root", records[0].text);
 }
 
 // A logger that stops reading holds a sender up once, not for every record, and loses nothing:
