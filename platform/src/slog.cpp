@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 
@@ -101,10 +102,10 @@ bool sendToLogger(const char* datagram, size_t size) {
 
 bool appendToFallback(const hu::slog::Record& record) {
     std::string line = hu::slog::formatLine(record) + "\n";
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    const int flags = O_WRONLY | O_CREAT | O_APPEND;
     // The directories are made only when missing: a process without its logger logs every line here.
-    int fd = open(hu::resolve("/var/log/slog.fallback").c_str(), flags, 0644);
-    if (fd < 0 && errno == ENOENT) fd = open(hu::resolveForCreate("/var/log/slog.fallback").c_str(), flags, 0644);
+    int fd = hu::secure::openNoFollow(hu::resolve("/var/log/slog.fallback"), flags, 0644);
+    if (fd < 0 && errno == ENOENT) fd = hu::secure::openNoFollow(hu::resolveForCreate("/var/log/slog.fallback"), flags, 0644);
     if (fd < 0) return false;
     ssize_t written;
     do {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 
 int trace_logf(int code, const char* fmt, ...) {
     char text[512];
@@ -22,7 +23,7 @@ int trace_logf(int code, const char* fmt, ...) {
     text[total] = '\n';
 
     int saved = errno;
-    int fd = open(hu::resolveForCreate("/var/log/trace").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = hu::secure::openNoFollow(hu::resolveForCreate("/var/log/trace"), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return -1;
     ssize_t written;
     do {
