@@ -252,6 +252,7 @@ int resmgr_attach(dispatch_t* dpp, resmgr_attr_t* attr, const char* path, enum _
     }
     auto attachment = std::make_unique<Attachment>();
     attachment->host_path = hu::resolveForCreate(path);
+    if (attachment->host_path.empty()) return -1;
     struct stat st {};
     if (lstat(attachment->host_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
         someoneListens(attachment->host_path)) {

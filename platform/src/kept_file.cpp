@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 
 namespace hu {
 
@@ -23,9 +24,9 @@ int KeptFile::fd() {
     root_set_ = root != nullptr;
     root_ = root != nullptr ? root : "";
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    // The directories are made only when missing.
-    fd_ = open(hu::resolve(target_).c_str(), flags, 0644);
-    if (fd_ < 0 && errno == ENOENT) fd_ = open(hu::resolveForCreate(target_).c_str(), flags, 0644);
+    // The directories are made only when missing; a link planted at the name is never followed.
+    fd_ = hu::secure::openNoFollow(hu::resolve(target_), flags, 0644);
+    if (fd_ < 0 && errno == ENOENT) fd_ = hu::secure::openNoFollow(hu::resolveForCreate(target_), flags, 0644);
     return fd_;
 }
 

@@ -13,6 +13,7 @@
 #include "qf/CQFTimer.h"
 #include "sysetpagelayout.h"
 #include "sysetpagelog.h"
+#include "sysetpagetrust.h"
 
 namespace {
 
@@ -103,7 +104,11 @@ sem_t* DORER_OPEN_SEMAPHORE(const char* name) {
             semaphore = g_calls.semOpen(name, O_CREAT, 0600, 1);
             return semaphore != SEM_FAILED;
         })) {
-        return semaphore;
+        if (DorerPageTrust_semaphore(__func__, name)) return semaphore;
+        const int refused = errno;
+        g_calls.semClose(semaphore);
+        errno = refused;
+        return SEM_FAILED;
     }
     logFailure(__func__, "sem_open");
     return SEM_FAILED;
