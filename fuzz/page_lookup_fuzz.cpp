@@ -17,6 +17,7 @@
 #include "DorerItemId.h"
 #include "DorerPageGetLib.h"
 #include "fuzz_root.h"
+#include "pagewriter/page_image.h"
 #include "pagewriter/page_writer.h"
 #include "sysetpagegetsh.h"
 
@@ -100,7 +101,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     g_pageName = "/hu-fuzz-page-" + std::to_string(getpid());
     g_lockName = "/hu-fuzz-pagelock-" + std::to_string(getpid());
     g_writer = new hu::pagewriter::PageWriter(g_pageName, g_lockName);
-    FUZZ_CHECK(g_writer->open());
+    // A valid page to attach to: a reader whose first copy failed its header check stays
+    // detached, and every input is to be read.
+    FUZZ_CHECK(g_writer->open(hu::pagewriter::PageImage().build()));
     std::atexit(removeObjects);
     DorerCatalogue_install();
     DorerPageGetSh_attach(g_pageName.c_str(), g_lockName.c_str());

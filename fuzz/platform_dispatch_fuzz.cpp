@@ -187,22 +187,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     serveOne();
     std::vector<char> frame;
     ssize_t got = takeFrame(&frame);
-    if (size == 0) {
-        // An empty datagram cannot be told from the client hanging up: the server lets go of
-        // the connection and stays up for everybody else.
-        FUZZ_CHECK(got == 0);
-        openClient();
+    // An empty message is refused like any malformed one; the connection stays.
+    FUZZ_CHECK(got > 0);
+    hu::wire::ReplyHeader header = headerOf(frame);
+    if (header.kind == hu::wire::Kind::Error) {
+        FUZZ_CHECK(frame.size() == sizeof header && header.status > 0);
     } else {
-        FUZZ_CHECK(got > 0);
-        hu::wire::ReplyHeader header = headerOf(frame);
-        if (header.kind == hu::wire::Kind::Error) {
-            FUZZ_CHECK(frame.size() == sizeof header && header.status > 0);
-        } else {
-            FUZZ_CHECK(header.kind == hu::wire::Kind::Reply);
-            FUZZ_CHECK(frame.size() <= sizeof header + kMsgMaxSize);
-        }
-        FUZZ_CHECK(takeFrame(&frame) < 0);  // one message, one answer
+        FUZZ_CHECK(size > 0 && header.kind == hu::wire::Kind::Reply);
+        FUZZ_CHECK(frame.size() <= sizeof header + kMsgMaxSize);
     }
+    FUZZ_CHECK(takeFrame(&frame) < 0);  // one message, one answer
     checkStillServing();
     return 0;
 }
