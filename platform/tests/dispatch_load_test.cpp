@@ -88,7 +88,10 @@ TEST_F(DispatchLoadTest, IdleConnectionsDoNotSlowTheBusyOnes) {
     constexpr int kRequests = 2000;
     int busy = hu_open("/dev/probe", O_RDWR);
     ASSERT_GE(busy, 0);
-    double alone = rate(busy, kRequests);
+    // The best of a few rounds on each side, so a moment of load elsewhere on the machine is
+    // not counted.
+    double alone = 0;
+    for (int round = 0; round < 3; ++round) alone = std::max(alone, rate(busy, kRequests));
 
     std::vector<int> idle;
     for (int i = 0; i < kIdle; ++i) {
@@ -96,7 +99,6 @@ TEST_F(DispatchLoadTest, IdleConnectionsDoNotSlowTheBusyOnes) {
         ASSERT_GE(fd, 0) << "idle connection " << i << ": " << strerror(errno);
         idle.push_back(fd);
     }
-    // The best of a few rounds, so a moment of load elsewhere on the machine is not counted.
     double crowded = 0;
     for (int round = 0; round < 3; ++round) crowded = std::max(crowded, rate(busy, kRequests));
     double ratio = crowded / alone;
