@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -36,6 +37,16 @@ std::vector<CQFString> argumentVector(const CQFString& arguments) {
     return args;
 }
 
+// The server installed beside this shell (same folder), for an installation not on PATH;
+// empty when the shell's own path cannot be read.
+CQFString besideThisProgram() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return CQFString();
+    const std::string path(self, static_cast<size_t>(n));
+    return CQFString(path.substr(0, path.rfind('/') + 1) + kProgram);
+}
+
 }  // namespace
 
 CDorerShellCommandSysetsrv::CDorerShellCommandSysetsrv(const CQFString& action, const CQFString& arguments)
@@ -65,7 +76,12 @@ void CDorerShellCommandSysetsrv::start() {
 
 void CDorerShellCommandSysetsrv::startServer() {
     if (sServerPid != -1) return;  // a server of this shell runs already: the result stays "INVALID"
-    sServerPid = QFOperatingSystem::spawnProcess(kProgram, argumentVector(mArguments));
+    const std::vector<CQFString> args = argumentVector(mArguments);
+    sServerPid = QFOperatingSystem::spawnProcess(kProgram, args);
+    if (sServerPid == -1 && errno == ENOENT) {
+        const CQFString beside = besideThisProgram();
+        if (!beside.isEmpty()) sServerPid = QFOperatingSystem::spawnProcess(beside, args);
+    }
     if (sServerPid == -1) {
         mResult = CDorerShellResult(eShellInvalid, CQFString());
     } else {
