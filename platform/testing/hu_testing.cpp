@@ -1,6 +1,7 @@
 #include "hu_testing.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <ftw.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,20 +49,27 @@ TempRoot::TempRoot() {
     char pattern[] = "/tmp/hu-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    if (const char* old = std::getenv("HU_ROOT")) {
-        previous_ = old;
-        had_previous_ = true;
-    }
-    setenv("HU_ROOT", path_.c_str(), 1);
+    create_lock_ = "/" + path_.substr(path_.rfind('/') + 1) + "-create-lock";
+    setEnv("HU_ROOT", path_);
+    setEnv("DORER_PAGECREATELOCK", create_lock_);
 }
 
 TempRoot::~TempRoot() {
     nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    if (had_previous_) {
-        setenv("HU_ROOT", previous_.c_str(), 1);
-    } else {
-        unsetenv("HU_ROOT");
+    sem_unlink(create_lock_.c_str());
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) {
+        if (it->second) {
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        } else {
+            unsetenv(it->first.c_str());
+        }
     }
+}
+
+void TempRoot::setEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    replaced_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 std::string binPath(const std::string& name) {

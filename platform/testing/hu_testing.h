@@ -7,12 +7,15 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace hu::testing {
 
 // A fresh root directory, set as HU_ROOT for this process and its children, removed at the end.
+// The root also names the settings page's creation semaphore (DORER_PAGECREATELOCK) after
+// itself, so no two tests, and no test and a session on the machine, share that POSIX object.
 class TempRoot {
 public:
     TempRoot();
@@ -24,9 +27,12 @@ public:
     std::string host(const std::string& target_path) const { return path_ + target_path; }
 
 private:
+    // Sets an environment variable for the root's life; the destructor puts the old value back.
+    void setEnv(const std::string& name, const std::string& value);
+
     std::string path_;
-    std::string previous_;
-    bool had_previous_ = false;
+    std::string create_lock_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> replaced_;
 };
 
 // The binary `name` from the build's bin folder (HU_BIN, else beside the test binary).

@@ -3,7 +3,8 @@
 # running for the later demo parts that talk to it (cfgshell connects to it).
 section "sysetsrvora: settings server stand-in"
 # Page names of the demo's own, so that a settings page of another run is never touched.
-export DORER_PAGE=/hu-demo-sysetpage DORER_PAGELOCK=/hu-demo-sysetpage-lock
+export DORER_PAGE=/hu-demo-sysetpage DORER_PAGELOCK=/hu-demo-sysetpage-lock \
+  DORER_PAGECREATELOCK=/hu-demo-sysetpage-create-lock
 sysetsrv_data="$HU_ROOT/var/sysetsrv"
 start_standin sysetsrvora "$HU_BIN/sysetsrvora" --data-dir="$sysetsrv_data"
 wait_for_path /var/run/piq/DorerSrv

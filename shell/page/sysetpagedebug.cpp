@@ -1,5 +1,6 @@
 #include "sysetpagedebug.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -69,8 +70,10 @@ void DorerPageDebug_snapshot(DorerPageDebugContext* context, const char* name, c
     DorerPageDebugSnapshot& snapshot = context->snapshots[context->snapshotCount++];
     std::strncpy(snapshot.name, name, kDorerDebugSnapshotNameLength);
     snapshot.name[kDorerDebugSnapshotNameLength] = '\0';
-    static_assert(sizeof snapshot.semWords <= sizeof(sem_t), "the words lie inside the semaphore object");
-    std::memcpy(snapshot.semWords, semaphore, sizeof snapshot.semWords);
+    // The dump shows the target's six descriptor words; a host whose sem_t is smaller (16 bytes
+    // with glibc on 32-bit ARM) has only the first ones, and the words it lacks read as 0.
+    std::memset(snapshot.semWords, 0, sizeof snapshot.semWords);
+    std::memcpy(snapshot.semWords, semaphore, std::min(sizeof snapshot.semWords, sizeof(sem_t)));
     // The fake count shows in the snapshot only; the semaphore itself is never touched.
     if (context->simu_sem_desc) snapshot.semWords[0] = static_cast<uint32_t>(--context->fakeSemCount);
     snapshot.semaphore = semaphore;

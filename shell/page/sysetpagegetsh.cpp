@@ -160,7 +160,7 @@ int attachImpl() {
         result = DORER_PAGE_INVALID_ARGUMENT;
     } else if ((result = attachShMemInternal(g_source.pagePath)) == DORER_PAGE_OK) {
         const bool attached = DorerShAccObj_attach(g_source.lockPath, &g_reader.accessObject) == 0;
-        if (!attached && errno == ETIMEDOUT) g_source.blockedLock = kDorerCreateLockName;
+        if (!attached && errno == ETIMEDOUT) g_source.blockedLock = DorerPage_createLockName();
         objectIdOf(g_source.lockPath, &g_source.lock);
         if (!attached) {
             result = DORER_PAGE_ACCESS_OBJECT_FAILED;

@@ -77,7 +77,7 @@ bool missing(const char* name) { return name == nullptr || *name == '\0'; }
 int reportSemaphoreWaitFailure(const char* function) {
     const int error = errno;
     if (error == ETIMEDOUT) {
-        DorerPageLog_write(DORER_PAGE_LOG_ERROR, function, "semaphore '%s' not free within %d s", kDorerCreateLockName,
+        DorerPageLog_write(DORER_PAGE_LOG_ERROR, function, "semaphore '%s' not free within %d s", DorerPage_createLockName(),
                            DorerPageOs_lockWaitSeconds());
     }
     return error;
@@ -100,7 +100,7 @@ int DorerShAccObj_attach(const char* name, DorerShAccObj** object) {
 int DorerShAccObj_attachImplRelease(const char* name, DorerShAccObj** object) {
     requireOutPointer(object, __func__);
     if (missing(name)) return -1;
-    sem_t* semaphore = DORER_OPEN_SEMAPHORE(kDorerCreateLockName);
+    sem_t* semaphore = DORER_OPEN_SEMAPHORE(DorerPage_createLockName());
     if (semaphore == SEM_FAILED) return -1;
 
     int result = -1;
@@ -121,7 +121,7 @@ int DorerShAccObj_attachImplDebug(const char* name, DorerShAccObj** object) {
     DorerPageDebugContext context;
     DorerPageDebug_contextInit(&context);
     if (missing(name)) return -1;
-    sem_t* semaphore = DORER_OPEN_SEMAPHORE(kDorerCreateLockName);
+    sem_t* semaphore = DORER_OPEN_SEMAPHORE(DorerPage_createLockName());
     if (semaphore == SEM_FAILED) return -1;
 
     DORER_CHECK_POINT(&context, "1:sem_open", semaphore);

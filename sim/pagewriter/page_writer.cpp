@@ -37,7 +37,7 @@ timespec lockDeadline() {
 // Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
 class CreationLock {
 public:
-    CreationLock() : semaphore_(sem_open(kDorerCreateLockName, O_CREAT, 0600, 1)) {
+    CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
         const timespec until = lockDeadline();
         if (semaphore_ != SEM_FAILED && retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
             held_ = true;
@@ -135,7 +135,7 @@ bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
     CreationLock lock;
     if (!lock.held()) {
-        return fail(std::string("creation semaphore ") + kDorerCreateLockName + " not taken within " +
+        return fail(std::string("creation semaphore ") + DorerPage_createLockName() + " not taken within " +
                     std::to_string(kDorerLockWaitSeconds) + " s");
     }
     bool created = false;

@@ -70,8 +70,10 @@ const char* serverUsage() {
            "  --no-answer=REQ    carry out REQ but never answer it; REQ is one of trigger, store,\n"
            "                     storageinfo, reload, actionlog, versioninfo (may be repeated)\n"
            "\n"
-           "Environment: DORER_PAGE and DORER_PAGELOCK name the page and its access object\n"
-           "(default /sysetpage, /sysetpage-lock); HU_ROOT is the root of the service endpoints.\n"
+           "Environment: DORER_PAGE, DORER_PAGELOCK and DORER_PAGECREATELOCK name the page, its\n"
+           "access object and the semaphore that serialises the object's creation (default\n"
+           "/sysetpage, /sysetpage-lock, /sysetpage-create-lock); HU_ROOT is the root of the\n"
+           "service endpoints.\n"
            "SIGTERM ends the server after the write in progress.\n";
 }
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 constexpr uint32_t kDorerPageSize = 8192;
 
@@ -12,7 +13,14 @@ constexpr uint32_t kDorerPageSize = 8192;
 constexpr const char* kDorerDefaultPageName = "/sysetpage";
 constexpr const char* kDorerDefaultPageLockName = "/sysetpage-lock";
 // Serialises the creation of the access object between processes.
-constexpr const char* kDorerCreateLockName = "/sysetpage-create-lock";
+constexpr const char* kDorerDefaultCreateLockName = "/sysetpage-create-lock";
+
+// The creation semaphore's name: DORER_PAGECREATELOCK when set (beside DORER_PAGE and
+// DORER_PAGELOCK, so that separate pages never share one), else the default.
+inline const char* DorerPage_createLockName() {
+    const char* name = std::getenv("DORER_PAGECREATELOCK");
+    return name != nullptr && name[0] != '\0' ? name : kDorerDefaultCreateLockName;
+}
 // How long anyone waits for the creation semaphore or the access object's lock: a holder
 // that died while holding one must not stop its other users for ever.
 constexpr int kDorerLockWaitSeconds = 5;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hu_testing.h"
 #include "pagewriter/page_image.h"
 #include "pagewriter/page_writer.h"
 
@@ -30,6 +31,7 @@ std::vector<uint8_t> mapped(const std::string& name, size_t size) {
 }
 
 struct Names {
+    hu::testing::TempRoot root;  // and with it a creation semaphore of this test's own
     std::string page = "/hu_pagewriter_test_" + std::to_string(getpid());
     std::string lock = page + "-lock";
     ~Names() { PageWriter::remove(page, lock); }

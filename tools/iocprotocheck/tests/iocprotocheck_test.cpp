@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,19 +24,21 @@ using hu::testing::RunResult;
 using hu::testing::TempRoot;
 
 constexpr uint64_t kRecordAddress = 0x4F000000;
+// The unit's RAM starts at 2 GiB: a record there lies past what a 32-bit file offset reaches.
+constexpr uint64_t kRamRecordAddress = 0x9F000000;
 
 struct Line {
     int severity;
     std::string text;
 };
 
-void writeRecord(const TempRoot& root, uint8_t protocol_version) {
+void writeRecord(const TempRoot& root, uint8_t protocol_version, uint64_t address = kRecordAddress) {
     hu::makeDirs(root.host("/dev"));
     int fd = open(root.host("/dev/mem").c_str(), O_RDWR | O_CREAT, 0666);
     ASSERT_GE(fd, 0);
     uint8_t record[16] = {};
     record[8] = protocol_version;
-    ASSERT_EQ(16, pwrite(fd, record, sizeof record, kRecordAddress));
+    ASSERT_EQ(16, pwrite(fd, record, sizeof record, static_cast<off_t>(address)));
     close(fd);
 }
 
@@ -76,25 +79,30 @@ TEST(IocprotocheckTest, ReportsTheProtocolVersionAsExitStatus) {
         uint8_t version;
         std::string text;
         int exit_code;
+        uint64_t address;
     } cases[] = {
-        {0, "IPC Version 0: Initial IPC (0)", 0},
-        {1, "IPC Version 1: Block IPC on Jacinto (1)", 1},
-        {2, "IPC Version 2: Block IPC on Jacinto and OMAP (2)", 2},
-        {3, "<UNKNOWN> (3)", 3},
-        {5, "IPC Version 1: Block IPC on Jacinto (5)", 1},
-        {0xFE, "IPC Version 2: Block IPC on Jacinto and OMAP (254)", 2},
+        {0, "IPC Version 0: Initial IPC (0)", 0, kRecordAddress},
+        {1, "IPC Version 1: Block IPC on Jacinto (1)", 1, kRecordAddress},
+        {2, "IPC Version 2: Block IPC on Jacinto and OMAP (2)", 2, kRecordAddress},
+        {3, "<UNKNOWN> (3)", 3, kRecordAddress},
+        {5, "IPC Version 1: Block IPC on Jacinto (5)", 1, kRecordAddress},
+        {0xFE, "IPC Version 2: Block IPC on Jacinto and OMAP (254)", 2, kRecordAddress},
+        {2, "IPC Version 2: Block IPC on Jacinto and OMAP (2)", 2, kRamRecordAddress},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        char address[16];
+        std::snprintf(address, sizeof address, "%llX", static_cast<unsigned long long>(c.address));
         TempRoot root;
-        writeBootcfg(root, "HW=omap5 IOC_BM_INFO=4F000000 OTHER=1");
-        writeRecord(root, c.version);
+        writeBootcfg(root, std::string("HW=omap5 IOC_BM_INFO=") + address + " OTHER=1");
+        writeRecord(root, c.version, c.address);
         RunResult r;
         auto lines = runLogged(root, &r, 2);
         EXPECT_EQ(c.exit_code, r.exit_code);
         EXPECT_EQ("iocprotocheck: " + c.text + "\n", r.out);
         EXPECT_EQ("", r.err);
-        expectLines({{_SLOG_INFO, "ioc_boot_info: IOC_BM_INFO ptr 0x4F000000"}, {_SLOG_INFO, "iocprotocheck: " + c.text}},
+        expectLines({{_SLOG_INFO, std::string("ioc_boot_info: IOC_BM_INFO ptr 0x") + address},
+                     {_SLOG_INFO, "iocprotocheck: " + c.text}},
                     lines);
     }
 }
