@@ -7,7 +7,7 @@ set -uo pipefail
 cmake=$1 build=$2
 tmp=$(mktemp -d)
 page=hu_install_test_$$
-trap 'rm -rf "$tmp" "/dev/shm/$page" "/dev/shm/$page-lock"' EXIT
+trap 'rm -rf "$tmp" "/dev/shm/$page" "/dev/shm/$page-lock" "/dev/shm/sem.$page-create"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -42,7 +42,7 @@ for b in $programs $standins; do
 done
 
 # The installed programs run with neither the build tree nor their own folder on PATH.
-export HU_ROOT=$tmp/root DORER_PAGE=/$page DORER_PAGELOCK=/$page-lock
+export HU_ROOT=$tmp/root DORER_PAGE=/$page DORER_PAGELOCK=/$page-lock DORER_PAGECREATELOCK=/$page-create
 mkdir -p "$HU_ROOT" "$tmp/empty"
 run() { env PATH="$tmp/empty" "$@" >"$tmp/out" 2>&1; }
 
