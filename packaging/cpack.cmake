@@ -25,9 +25,6 @@ if(NOT HU_DEB_ARCH)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE HU_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HU_DEB_ARCH})
-# dpkg-shlibdeps looks for the libraries of that architecture, also when cpack runs elsewhere.
-configure_file(cpack_project_config.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.cmake)
 
 # The first line is the summary; cpack indents the others.
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "head unit service, production and flashing programs
