@@ -83,10 +83,10 @@ int set_progress(const char* payload, size_t size) {
 
 int control_apply(int dcmd, const char* payload, size_t size) {
     switch (dcmd) {
-        case DCMD_TERM_SET_STATUS: return set_status(payload, size);
-        case DCMD_TERM_SET_CLOCK: return set_clock(payload, size);
-        case DCMD_TERM_ADD_BAR: return add_bar(payload, size);
-        case DCMD_TERM_SET_PROGRESS: return set_progress(payload, size);
+#define TERM_CONTROL(name, number, payload_type, handler) \
+    case DCMD_TERM_##name: return handler(payload, size);
+#include "flashterm/term_msg.def"
+#undef TERM_CONTROL
         default: return ENOSYS;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hu/secure_path.h"
 #include "terminal_state.h"
 
 // One field per line: "tick_count N", "flash_seconds N", "clock_running N",
@@ -27,8 +28,12 @@ void dump_state() {
         }
     }
     std::string temporary = std::string(path) + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "w");
-    if (file == nullptr) return;
+    const int fd = hu::secure::createTemporary(temporary, 0644);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0) close(fd);
+        return;
+    }
     bool written = fwrite(dump.data(), 1, dump.size(), file) == dump.size();
     written = fclose(file) == 0 && written;
     if (!written || rename(temporary.c_str(), path) != 0) unlink(temporary.c_str());

@@ -1,6 +1,7 @@
 #include "terminal_state.h"
 
 #include <cstring>
+#include <string_view>
 
 TerminalState g_state;
 
@@ -32,8 +33,9 @@ void append_bar(const std::string& ref, const std::string& name, int progress) {
 }
 
 ScreenItem* find_bar(const char* ref) {
+    const std::string_view wanted(ref);  // measured once; a reference of another length is passed over unread
     for (ScreenItem* item = g_state.items; item != nullptr; item = item->next) {
-        if (item->ref && *item->ref == ref) return item;
+        if (item->ref && *item->ref == wanted) return item;
     }
     return nullptr;
 }

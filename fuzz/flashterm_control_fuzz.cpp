@@ -1,5 +1,5 @@
 // FlashTerm's write and control decoding over arbitrary messages. An input is a layout choice
-// and a sequence of messages, each a kind (a write, one of the four control commands, or any
+// and a sequence of messages, each a kind (a write, one of the control commands, or any
 // other command code) and a payload handed over in a buffer of exactly its size, so that a read
 // outside the message is an ASan report. After every message the terminal state must stay
 // consistent: the item list well linked and bounded (the rows plus the hidden bars kept), every
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "control.h"
 #include "flashterm/term_msg.h"
@@ -36,7 +37,14 @@ struct Layout {
 constexpr Layout kLayouts[] = {{200, 120}, {200, 400000}, {8, 120}};
 constexpr bool kKeepsEverything[] = {false, true, false};
 
-const int kCommands[] = {DCMD_TERM_SET_STATUS, DCMD_TERM_SET_CLOCK, DCMD_TERM_ADD_BAR, DCMD_TERM_SET_PROGRESS};
+const int kCommands[] = {
+#define TERM_CONTROL(name, number, payload, handler) DCMD_TERM_##name,
+#include "flashterm/term_msg.def"
+#undef TERM_CONTROL
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+// Kinds of message: a write, each command, any other code.
+constexpr int kKinds = kCommandCount + 2;
 
 // Narrow, zero-width and wider-than-any-line glyphs, so that every way of splitting a line is taken.
 void setGlyphs() {
@@ -60,24 +68,42 @@ struct Census {
     int items = 0;
     int lines = 0;
     int bars = 0;
+    int named = 0;  // bars with the reference asked about
+    const ScreenItem* first_named = nullptr;
 };
 
-// Walks the list at most limit steps: a cycle or a wrong last pointer is a failed check.
-Census checkList(int limit, int usable) {
+// Lines whose text passed the line checks, by item: a line keeps its text, so it is measured
+// once, not on every walk (a walk per message over every kept line would otherwise measure
+// each line once per message after it). The checks depend on the text alone, so an entry left
+// by a freed item whose address a new one takes is still right when the texts are equal.
+std::unordered_map<const ScreenItem*, std::string> g_checked_lines;
+
+void checkLine(const ScreenItem* item, int usable) {
+    auto checked = g_checked_lines.find(item);
+    if (checked != g_checked_lines.end() && checked->second == item->text) return;
+    FUZZ_CHECK(hasNoNul(item->text));
+    FUZZ_CHECK(item->text.find('\n') == std::string::npos);
+    bool one_character =
+        item->text.empty() || static_cast<size_t>(next_char(item->text.c_str()).length) == item->text.size();
+    FUZZ_CHECK(one_character || text_width(item->text.c_str()) < usable);
+    g_checked_lines[item] = item->text;
+}
+
+// Walks the list at most limit steps: a cycle or a wrong last pointer is a failed check. Counts
+// the bars whose reference is ref, when given.
+Census checkList(int limit, int usable, const std::string* ref) {
     Census census;
     const ScreenItem* last = nullptr;
     for (const ScreenItem* item = g_state.items; item != nullptr; item = item->next) {
         FUZZ_CHECK(++census.items <= limit);
-        FUZZ_CHECK(hasNoNul(item->text));
         if (item->ref) {
             ++census.bars;
+            FUZZ_CHECK(hasNoNul(item->text));
             FUZZ_CHECK(hasNoNul(*item->ref));
+            if (ref != nullptr && *item->ref == *ref && census.named++ == 0) census.first_named = item;
         } else {
             ++census.lines;
-            FUZZ_CHECK(item->text.find('\n') == std::string::npos);
-            bool one_character = item->text.empty() || static_cast<size_t>(next_char(item->text.c_str()).length) ==
-                                                           item->text.size();
-            FUZZ_CHECK(one_character || text_width(item->text.c_str()) < usable);
+            checkLine(item, usable);
         }
         last = item;
     }
@@ -94,8 +120,9 @@ struct Snapshot {
     int count;
     std::optional<int> progress_of_last;
 
-    static Snapshot take() {
-        return {g_state.status_text, g_state.clock_running, g_state.items, g_state.last, count_items(),
+    // count: the items of the walk over the state as it is now.
+    static Snapshot take(int count) {
+        return {g_state.status_text, g_state.clock_running, g_state.items, g_state.last, count,
                 g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt};
     }
     bool operator==(const Snapshot& o) const {
@@ -116,11 +143,13 @@ std::optional<std::string> refOf(const char* payload, size_t size) {
     return std::string(ref);
 }
 
-void checkControl(int dcmd, const char* payload, size_t size, const Snapshot& before, int status) {
+// now: the walk after the message, with the bars named by the message's reference counted.
+void checkControl(int dcmd, const char* payload, const std::optional<std::string>& ref, const Snapshot& before,
+                  int status, const Census& now) {
     bool known = std::find(std::begin(kCommands), std::end(kCommands), dcmd) != std::end(kCommands);
     FUZZ_CHECK(known ? status == EOK || status == EINVAL : status == ENOSYS);
     if (status != EOK) {
-        FUZZ_CHECK(Snapshot::take() == before);
+        FUZZ_CHECK(Snapshot::take(now.items) == before);
         return;
     }
     if (dcmd == DCMD_TERM_SET_CLOCK) {
@@ -130,27 +159,22 @@ void checkControl(int dcmd, const char* payload, size_t size, const Snapshot& be
     } else if (dcmd == DCMD_TERM_SET_STATUS) {
         FUZZ_CHECK(g_state.status_text && *g_state.status_text == payload);
     } else {
-        std::optional<std::string> ref = refOf(payload, size);
         FUZZ_CHECK(ref.has_value());
-        const ScreenItem* bar = find_bar(ref->c_str());
         if (dcmd == DCMD_TERM_ADD_BAR) {
-            FUZZ_CHECK(bar != nullptr);
-            int named = 0;
-            for (const ScreenItem* item = g_state.items; item != nullptr; item = item->next) named += item->ref == *ref;
-            FUZZ_CHECK(named == 1);
-        } else if (bar != nullptr) {
+            FUZZ_CHECK(now.named == 1);
+        } else if (now.first_named != nullptr) {
             int32_t progress;
             memcpy(&progress, payload + offsetof(term_bar_msg_t, progress), sizeof progress);
-            FUZZ_CHECK(bar->progress == progress);
+            FUZZ_CHECK(now.first_named->progress == progress);
         } else {
-            FUZZ_CHECK(Snapshot::take() == before);
+            FUZZ_CHECK(Snapshot::take(now.items) == before);
         }
     }
 }
 
-// One of the four commands, or for kind 5 any code the payload starts with.
+// One of the commands, or for the last kind any code the payload starts with.
 int commandOf(uint8_t kind, const char* payload, size_t length) {
-    if (kind % 6 != 5) return kCommands[kind % 6 - 1];
+    if (kind % kKinds != kKinds - 1) return kCommands[kind % kKinds - 1];
     uint32_t code = 0;
     memcpy(&code, payload, std::min(length, sizeof code));
     return static_cast<int>(code);
@@ -166,7 +190,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    clearState();
     size_t layout = data[0] % (sizeof kLayouts / sizeof kLayouts[0]);
     render_context()->width = kLayouts[layout].width;
     render_context()->height = kLayouts[layout].height;
@@ -176,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each message: kind, 16-bit length, payload; the last one takes what is left.
     size_t at = 1;
     int messages = 0;
+    Census before = checkList(0, usable, nullptr);
     while (at + 3 <= size) {
         uint8_t kind = data[at];
         size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
@@ -184,24 +208,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* bytes = data + at;
         at += length;
 
-        Census before = checkList(size + messages, usable);
-        bool write = kind % 6 == 0;
+        bool write = kind % kKinds == 0;
         // Exactly the message's bytes; a write's buffer has the one more byte its handler gets.
         std::unique_ptr<char[]> payload(new char[write ? length + 1 : length]);
         memcpy(payload.get(), bytes, length);
+        Census now;
         if (write) {
             add_written_text(payload.get(), length);
+            now = checkList(size + messages, usable, nullptr);
         } else {
             int dcmd = commandOf(kind, payload.get(), length);
-            Snapshot snapshot = Snapshot::take();
+            std::optional<std::string> ref = refOf(payload.get(), length);
+            Snapshot snapshot = Snapshot::take(before.items);
             int status = control_apply(dcmd, payload.get(), length);
-            checkControl(dcmd, payload.get(), length, snapshot, status);
+            now = checkList(size + messages, usable, ref ? &*ref : nullptr);
+            checkControl(dcmd, payload.get(), ref, snapshot, status, now);
         }
-        Census now = checkList(size + messages, usable);
         FUZZ_CHECK(now.lines <= rows);
         FUZZ_CHECK(now.items <= rows + kKeptHiddenBars);
         // Every row of a split takes at least one byte of the text.
         if (write && kKeepsEverything[layout]) FUZZ_CHECK(now.lines - before.lines <= static_cast<int>(length) + 1);
+        before = now;
     }
+    // Nothing outlives the input, so libFuzzer sees no leak to look for.
+    clearState();
+    g_checked_lines.clear();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "fuzz_root.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,7 +29,8 @@ void usePrivateRoot() {
     g_root = pattern;
     setenv("HU_ROOT", pattern, 1);
     std::string fallback = hu::resolveForCreate("/var/log/slog.fallback");
-    if (symlink("/dev/null", fallback.c_str()) != 0) hu_fuzz_fail(__FILE__, __LINE__, "symlink slog.fallback");
+    // A directory at its name: the log lines of a run are dropped, not collected.
+    if (mkdir(fallback.c_str(), 0755) != 0) hu_fuzz_fail(__FILE__, __LINE__, "mkdir slog.fallback");
     std::atexit(removeRoot);
 }
 

@@ -21,8 +21,8 @@ struct Reader {
     bool done() const { return at >= size; }
 };
 
-// Creates a fresh root directory, sets HU_ROOT to it and sends the system log's fallback file
-// to /dev/null, so millions of inputs leave nothing behind. The directory is removed at exit.
+// Creates a fresh root directory, sets HU_ROOT to it and makes the system log drop its fallback
+// lines, so millions of inputs leave nothing behind. The directory is removed at exit.
 void usePrivateRoot();
 
 }  // namespace hu::fuzz

@@ -27,9 +27,9 @@ HdDecProcess* g_hd = nullptr;
 namespace {
 
 const uint32_t kCommands[] = {
-    DCMD_HDDEC_GET_NUM_DEVICES, DCMD_HDDEC_GET_NUM_SOURCES, DCMD_HDDEC_SET_SOURCE,   DCMD_HDDEC_GET_EVENTS,
-    DCMD_HDDEC_SET_RX_FLAG,     DCMD_HDDEC_GET_RX_STATUS,   DCMD_HDDEC_GET_AUDIO_RATE, DCMD_HDDEC_GET_RX_BLOCK,
-    DCMD_HDDEC_GET_RX_BIT,      DCMD_HDDEC_SET_OUTPUT,      DCMD_HDDEC_SET_LANES,
+#define HDDEC_DEVCTL(name, code, payload, has_device, handler) DCMD_HDDEC_##name,
+#include "hddec_devctl.def"
+#undef HDDEC_DEVCTL
     static_cast<uint32_t>(DCMD_ALL_SETFLAGS),
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];

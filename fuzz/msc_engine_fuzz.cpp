@@ -15,6 +15,7 @@
 #include "adv748x_io.h"
 #include "adv748x_msc_internal.h"
 #include "fuzz_root.h"
+#include "hddec_calls.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ int adv748x_i2c_block_rd(int map, uint8_t reg, size_t n, uint8_t* data) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     hu::fuzz::usePrivateRoot();  // the engine's log lines
-    msc_now_ns = fuzzNow;
+    g_hddec_calls.now_ns = fuzzNow;
     return 0;
 }
 

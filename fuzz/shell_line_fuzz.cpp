@@ -57,10 +57,11 @@ bool isPieceOf(const std::string& piece, const std::string& text) { return text.
 void checkParser(const std::string& line) {
     SDorerShellParseResult result;
     const bool parsed = parseCommandLine(CQFString(line), result);
-    const size_t at = line.find_first_not_of(' ');
+    // Blanks and tabs separate alike.
+    const size_t at = line.find_first_not_of(" \t");
     FUZZ_CHECK(parsed == (at != std::string::npos));
     if (!parsed) return;
-    const std::string keyword = line.substr(at, line.find(' ', at) - at);
+    const std::string keyword = line.substr(at, line.find_first_of(" \t", at) - at);
     FUZZ_CHECK(result.mCommand == findCommand(CQFString(keyword)));
     const SDorerShellCommandInfo* info = NDorerShellCommandTable::begin();
     for (; info != NDorerShellCommandTable::end() && info != result.mCommand; ++info) {
@@ -69,7 +70,7 @@ void checkParser(const std::string& line) {
     }
     FUZZ_CHECK(info == result.mCommand || result.mCommand == nullptr);
     const std::string& argument = result.mStrArg.str();
-    FUZZ_CHECK(argument.find_first_of(" =") == std::string::npos);
+    FUZZ_CHECK(argument.find_first_of(" \t=") == std::string::npos);
     FUZZ_CHECK(isPieceOf(argument, line));
     const std::string& data = result.mData.str();
     FUZZ_CHECK(data.size() < line.size() || data.empty());

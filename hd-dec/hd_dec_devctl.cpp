@@ -139,17 +139,10 @@ struct command_entry {
 };
 
 const command_entry kCommands[] = {
-    {DCMD_HDDEC_GET_NUM_DEVICES, sizeof(uint32_t), false, get_num_devices},
-    {DCMD_HDDEC_GET_NUM_SOURCES, sizeof(hddec_arg_t), true, get_num_sources},
-    {DCMD_HDDEC_SET_SOURCE, sizeof(hddec_arg_t), true, set_source},
-    {DCMD_HDDEC_GET_EVENTS, sizeof(hddec_arg_t), true, get_events},
-    {DCMD_HDDEC_SET_RX_FLAG, sizeof(hddec_arg_t), true, set_rx_flag},
-    {DCMD_HDDEC_GET_RX_STATUS, sizeof(hddec_arg_t), true, get_rx_status},
-    {DCMD_HDDEC_GET_AUDIO_RATE, sizeof(hddec_arg_t), true, get_audio_rate},
-    {DCMD_HDDEC_GET_RX_BLOCK, sizeof(hddec_block_t), true, get_rx_block},
-    {DCMD_HDDEC_GET_RX_BIT, sizeof(hddec_arg_t), true, get_rx_bit},
-    {DCMD_HDDEC_SET_OUTPUT, sizeof(hddec_arg_t), true, set_output},
-    {DCMD_HDDEC_SET_LANES, sizeof(hddec_arg_t), true, set_lanes},
+#define HDDEC_DEVCTL(name, code, payload, has_device, handler) \
+    {DCMD_HDDEC_##name, sizeof(payload), has_device, handler},
+#include "hddec_devctl.def"
+#undef HDDEC_DEVCTL
 };
 
 const command_entry* find_command(uint32_t dcmd) {

@@ -25,6 +25,17 @@ void BM_FindByNameWholeTree(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByNameWholeTree)->Unit(benchmark::kMicrosecond);
 
+// A plain name, as a script's setk/getk lines give it.
+void BM_FindByNameExact(benchmark::State& state) {
+    const DorerDataNodeRef root = DorerDataDictionary::getRoot();
+    for (auto _ : state) {
+        DorerDataNodeList found;
+        DorerDataDictionary::findByName(root, "ProgrammingCounter", DorerDataNode::Key, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_FindByNameExact)->Unit(benchmark::kMicrosecond);
+
 // The search's floor: the same walk over every node with a pattern that matches at its
 // first character.
 void BM_WalkWholeTreeFloor(benchmark::State& state) {
@@ -52,6 +63,7 @@ BENCHMARK(BM_IdFunctions);
 
 int main(int argc, char** argv) {
     return hu::bench::runRounds(argc, argv,
-                                {"BM_BuildDictionary", "BM_FindByNameWholeTree", "BM_WalkWholeTreeFloor", "BM_IdFunctions"},
+                                {"BM_BuildDictionary", "BM_FindByNameWholeTree", "BM_FindByNameExact", "BM_WalkWholeTreeFloor",
+                                 "BM_IdFunctions"},
                                 {{"BM_FindByNameWholeTree", "BM_WalkWholeTreeFloor"}});
 }

@@ -323,4 +323,13 @@ TEST(FlashTerm, RefusesControlMessagesThatLeaveTheirPayloadAndKeepsServing) {
     EXPECT_EQ(items(dump), (std::vector<std::string>{"bar r\tn\t5\t1"}));
 }
 
+// Clients built elsewhere send these numbers.
+TEST(FlashTermControlCodes, AreTheWireValues) {
+    EXPECT_EQ(static_cast<int>(0x80010501u), DCMD_TERM_SET_STATUS);
+    EXPECT_EQ(static_cast<int>(0x80040502u), DCMD_TERM_SET_CLOCK);
+    EXPECT_EQ(static_cast<int>(0x800c0503u), DCMD_TERM_ADD_BAR);
+    EXPECT_EQ(static_cast<int>(0x800c0504u), DCMD_TERM_SET_PROGRESS);
+}
+
 }  // namespace
+

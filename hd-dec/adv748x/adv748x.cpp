@@ -12,8 +12,6 @@
 #include "hddec_log.h"
 #include "hu/devctl.h"
 
-int (*adv748x_msc_start)(MscContext* ctx, int cbus, unsigned verbosity) = msc_context_init;
-
 namespace {
 
 struct device_default {
@@ -88,7 +86,7 @@ struct irq_event {
 };
 const irq_event kIrqEvents[] = {
     {0, 0x80, HDDEC_F_RX_BLOCK}, {0, 0x60, HDDEC_F_RX},         {0, 0x10, HDDEC_F_RX_BIT},
-    {1, 0x20, HDDEC_EV_AUX},     {1, 0x08, HDDEC_F_AUDIO_RATE},
+    {1, 0x20, HDDEC_EVENT_AUX}, {1, 0x08, HDDEC_F_AUDIO_RATE},
 };
 
 // Reads a latched status register and writes the value back to its clear register; false

@@ -24,6 +24,3 @@ int adv748x_irq(HdDecBackend* backend);
 int adv748x_update(HdDecBackend* backend, uint32_t flags);
 // Reads the status the first matching flag names; errno tells the outcome.
 int adv748x_query(HdDecBackend* backend, uint32_t flags, void* buffer, size_t length);
-
-// The sideband engine's starter, called by the first HDMI selection.
-extern int (*adv748x_msc_start)(MscContext* ctx, int cbus, unsigned verbosity);

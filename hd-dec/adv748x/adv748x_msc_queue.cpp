@@ -1,10 +1,10 @@
 // Request buffers: the free queue and the two send queues.
-#include <time.h>
 
 #include <cassert>
 #include <initializer_list>
 
 #include "adv748x_msc_internal.h"
+#include "hddec_calls.h"
 #include "hddec_log.h"
 
 MscBuffer* msc_queue_pop(MscQueue* q) {
@@ -34,20 +34,12 @@ void msc_queue_push_front(MscQueue* q, MscBuffer* buf) {
 
 namespace {
 
-uint64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint64_t)now.tv_sec * 1000000000ull + (uint64_t)now.tv_nsec;
-}
-
 bool head_ready(const MscQueue* q, uint64_t now) { return q->head != nullptr && q->head->not_before <= now; }
 
 }  // namespace
 
-uint64_t (*msc_now_ns)() = monotonic_ns;
-
 MscQueue* msc_ready_queue(MscContext* ctx) {
-    uint64_t now = msc_now_ns();
+    uint64_t now = g_hddec_calls.now_ns();
     if (head_ready(&ctx->highprio_q, now)) return &ctx->highprio_q;
     if (head_ready(&ctx->regular_q, now)) return &ctx->regular_q;
     return nullptr;
@@ -55,7 +47,7 @@ MscQueue* msc_ready_queue(MscContext* ctx) {
 
 uint64_t msc_resend_wait_ns(MscContext* ctx) {
     if (msc_ready_queue(ctx) != nullptr) return 0;
-    uint64_t now = msc_now_ns();
+    uint64_t now = g_hddec_calls.now_ns();
     uint64_t wait = 0;
     for (const MscQueue* q : {&ctx->highprio_q, &ctx->regular_q}) {
         if (q->head == nullptr) continue;

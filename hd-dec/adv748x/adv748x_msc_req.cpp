@@ -3,6 +3,7 @@
 
 #include "adv748x_io.h"
 #include "adv748x_msc_internal.h"
+#include "hddec_calls.h"
 #include "hddec_log.h"
 
 namespace {
@@ -133,7 +134,7 @@ void req_prepare_for_resend(MscContext* ctx) {
         uint64_t pause_ms = (uint64_t)MSC_RESEND_FIRST_MS << buf->resends;
         if (pause_ms > MSC_RESEND_MAX_MS) pause_ms = MSC_RESEND_MAX_MS;
         buf->resends++;
-        buf->not_before = msc_now_ns() + pause_ms * 1000000ull;
+        buf->not_before = g_hddec_calls.now_ns() + pause_ms * 1000000ull;
         bool highprio = is_set_int(buf) || buf->packets[0].value == MSC_MSC_MSG;
         msc_queue_push_front(highprio ? &ctx->highprio_q : &ctx->regular_q, buf);
     }

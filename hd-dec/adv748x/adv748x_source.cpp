@@ -8,6 +8,7 @@
 #include "adv748x_internal.h"
 #include "adv748x_io.h"
 #include "adv748x_regseq.h"
+#include "hddec_calls.h"
 #include "hddec_log.h"
 
 namespace {
@@ -114,7 +115,7 @@ int hdmi_report_edid(HdDecBackend* backend) {
 // A device counts as set up only when its whole sequence went through; until then every
 // selection runs it again (the engine, once started, keeps running).
 int hdmi_first_selection(HdDecBackend* backend, HdDecDevice* dev) {
-    int err = dev->msc.thread_running ? 0 : adv748x_msc_start(&dev->msc, backend->maps[ADV748X_CBUS], backend->verbosity);
+    int err = dev->msc.thread_running ? 0 : g_hddec_calls.msc_start(&dev->msc, backend->maps[ADV748X_CBUS], backend->verbosity);
     if (err != 0) {
         hddec_log("%s: msc_context_init() failed (%s)", "adv748x_set_source", strerror(err));
         return err;

@@ -7,16 +7,16 @@
 #include <cstdint>
 
 #include "adv748x_msc.h"
+#include "hddec_api.h"
 
-// Update and query flags; the event bits use the same values.
+// Update and query flags; those that name a status share the value of its event bit.
 #define HDDEC_F_SOURCE 0x1u
 #define HDDEC_F_LANES 0x400u
 #define HDDEC_F_OUTPUT 0x800u
-#define HDDEC_F_RX 0x80000000u
-#define HDDEC_F_AUDIO_RATE 0x40000000u
-#define HDDEC_F_RX_BLOCK 0x20000000u
-#define HDDEC_F_RX_BIT 0x10000000u
-#define HDDEC_EV_AUX 0x08000000u
+#define HDDEC_F_RX HDDEC_EVENT_RX
+#define HDDEC_F_AUDIO_RATE HDDEC_EVENT_AUDIO_RATE
+#define HDDEC_F_RX_BLOCK HDDEC_EVENT_RX_BLOCK
+#define HDDEC_F_RX_BIT HDDEC_EVENT_RX_BIT
 
 #define HDDEC_KIND_HDMI 0
 #define HDDEC_KIND_ANALOG 1

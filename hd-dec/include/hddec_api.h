@@ -23,21 +23,12 @@ struct hddec_block_t {
 };
 static_assert(sizeof(hddec_block_t) == 12);
 
-#define DCMD_HDDEC_GET_NUM_DEVICES 0x40040500
-#define DCMD_HDDEC_GET_NUM_SOURCES 0xc0080501
-#define DCMD_HDDEC_SET_SOURCE 0x80080502
-#define DCMD_HDDEC_GET_EVENTS 0xc0080503
-#define DCMD_HDDEC_SET_RX_FLAG 0x80080564
-#define DCMD_HDDEC_GET_RX_STATUS 0xc0080565
-#define DCMD_HDDEC_GET_AUDIO_RATE 0xc0080567
-#define DCMD_HDDEC_GET_RX_BLOCK 0xc00c0568
-#define DCMD_HDDEC_GET_RX_BIT 0xc0080569
-#define DCMD_HDDEC_SET_OUTPUT 0x800805c8
-#define DCMD_HDDEC_SET_LANES 0x800805c9
+// The commands (hddec_devctl.def).
+#define HDDEC_DEVCTL(name, code, payload, has_device, handler) constexpr uint32_t DCMD_HDDEC_##name = code;
+#include "hddec_devctl.def"
+#undef HDDEC_DEVCTL
 
 // Event bits of DCMD_HDDEC_GET_EVENTS.
-#define HDDEC_EVENT_RX 0x80000000u
-#define HDDEC_EVENT_AUDIO_RATE 0x40000000u
-#define HDDEC_EVENT_RX_BLOCK 0x20000000u
-#define HDDEC_EVENT_RX_BIT 0x10000000u
-#define HDDEC_EVENT_AUX 0x08000000u
+#define HDDEC_EVENT(name, bit) constexpr uint32_t HDDEC_EVENT_##name = bit;
+#include "hddec_events.def"
+#undef HDDEC_EVENT

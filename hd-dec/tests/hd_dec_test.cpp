@@ -375,4 +375,19 @@ TEST(HdDecStartupTest, AbsentMapEndsStartUpWithItsErrno) {
         << result.err;
 }
 
+// Clients built elsewhere send and read these numbers.
+TEST(HdDecApi, CommandCodesAndEventBitsAreTheWireValues) {
+    const uint32_t codes[][2] = {
+        {DCMD_HDDEC_GET_NUM_DEVICES, 0x40040500}, {DCMD_HDDEC_GET_NUM_SOURCES, 0xc0080501},
+        {DCMD_HDDEC_SET_SOURCE, 0x80080502},      {DCMD_HDDEC_GET_EVENTS, 0xc0080503},
+        {DCMD_HDDEC_SET_RX_FLAG, 0x80080564},     {DCMD_HDDEC_GET_RX_STATUS, 0xc0080565},
+        {DCMD_HDDEC_GET_AUDIO_RATE, 0xc0080567},  {DCMD_HDDEC_GET_RX_BLOCK, 0xc00c0568},
+        {DCMD_HDDEC_GET_RX_BIT, 0xc0080569},      {DCMD_HDDEC_SET_OUTPUT, 0x800805c8},
+        {DCMD_HDDEC_SET_LANES, 0x800805c9},       {HDDEC_EVENT_RX, 0x80000000},
+        {HDDEC_EVENT_AUDIO_RATE, 0x40000000},     {HDDEC_EVENT_RX_BLOCK, 0x20000000},
+        {HDDEC_EVENT_RX_BIT, 0x10000000},         {HDDEC_EVENT_AUX, 0x08000000},
+    };
+    for (const auto& c : codes) EXPECT_EQ(c[1], c[0]) << std::hex << c[1];
+}
+
 }  // namespace

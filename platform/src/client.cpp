@@ -132,6 +132,7 @@ int openResourceManager(const std::string& host_path, int oflag) {
 
 int hu_open(const char* target_path, int oflag) {
     std::string host = hu::resolve(target_path);
+    if (host.empty()) return -1;
     struct stat st {};
     if (stat(host.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return openResourceManager(host, oflag);
     return open(host.c_str(), oflag | O_CLOEXEC, 0666);

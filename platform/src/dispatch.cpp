@@ -252,6 +252,7 @@ int resmgr_attach(dispatch_t* dpp, resmgr_attr_t* attr, const char* path, enum _
     }
     auto attachment = std::make_unique<Attachment>();
     attachment->host_path = hu::resolveForCreate(path);
+    if (attachment->host_path.empty()) return -1;
     struct stat st {};
     if (lstat(attachment->host_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
         someoneListens(attachment->host_path)) {
@@ -426,16 +427,6 @@ int pulse_attach(dispatch_t* dpp, int flags, int code, int (*func)(message_conte
     }
     dpp->pulses.push_back({code, func, handle});
     return code;
-}
-
-int pulse_detach(dispatch_t* dpp, int code, int /*flags*/) {
-    auto it = std::find_if(dpp->pulses.begin(), dpp->pulses.end(), [code](const PulseBinding& p) { return p.code == code; });
-    if (it == dpp->pulses.end()) {
-        errno = EINVAL;
-        return -1;
-    }
-    dpp->pulses.erase(it);
-    return 0;
 }
 
 int message_connect(dispatch_t* dpp, int /*flags*/) { return ConnectAttach(0, 0, dpp->chid, _NTO_SIDE_CHANNEL, 0); }

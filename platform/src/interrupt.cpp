@@ -17,6 +17,7 @@
 #include "hu/interrupt_line.h"
 #include "hu/neutrino.h"
 #include "hu/path.h"
+#include "hu/secure_path.h"
 #include "hu/unix_socket.h"
 #include "timeout.h"
 
@@ -40,7 +41,7 @@ std::string levelPath(int intr) { return hu::resolveForCreate("/dev/irq/" + std:
 
 
 void setLevel(int intr, char level) {
-    int fd = open(levelPath(intr).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = hu::secure::openNoFollow(levelPath(intr), O_WRONLY | O_CREAT, 0644);
     if (fd < 0) return;
     ssize_t written = pwrite(fd, &level, 1, 0);
     (void)written;
@@ -125,17 +126,6 @@ int InterruptUnmask(int intr, int id) {
     }
     it->second.masked = false;
     if (hu::irq::isAsserted(intr)) it->second.pending = true;
-    return 0;
-}
-
-int InterruptMask(int intr, int id) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_attachments.find(id);
-    if (it == g_attachments.end() || it->second.intr != intr) {
-        errno = EINVAL;
-        return -1;
-    }
-    it->second.masked = true;
     return 0;
 }
 

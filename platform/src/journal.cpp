@@ -7,12 +7,13 @@
 #include <fstream>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 
 namespace hu::journal {
 
 void append(const std::string& target_path, const std::string& line) {
     std::string record = line + "\n";
-    int fd = open(hu::resolveForCreate(target_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = hu::secure::openNoFollow(hu::resolveForCreate(target_path), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return;
     ssize_t written;
     do {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void* mmap_device_memory(void* addr, size_t len, int prot, int /*flags*/, uint64
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     uint64_t start = physical & ~(page - 1);
     size_t length = static_cast<size_t>(physical - start) + len;
-    int fd = open(hu::resolveForCreate(hu::physmem::kTargetPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = hu::secure::openNoFollow(hu::resolveForCreate(hu::physmem::kTargetPath), O_RDWR | O_CREAT, 0600);
     if (fd < 0) return MAP_FAILED;
     // Memory that nobody has written reads as zero, not as a bus error.
     struct stat st {};

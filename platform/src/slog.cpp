@@ -1,9 +1,9 @@
 #include "hu/slog.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "hu/path.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
+#include "kept_file.h"
 
 namespace {
 
@@ -52,8 +53,13 @@ bool g_root_set = false;
 std::string g_root;  // HU_ROOT when g_path was resolved
 std::string g_path;
 
-// Connected, so that poll() tells when the logger's queue has room.
-int connectToLogger(const std::string& path) { return hu::unix_socket::connectTo(path, SOCK_DGRAM); }
+// Connected, so that poll() tells when the logger's queue has room. Without a logger the
+// name is missing: one look instead of a socket made, refused and closed for every record.
+int connectToLogger(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return hu::unix_socket::connectTo(path, SOCK_DGRAM);
+}
 
 void closeLogger() {
     if (g_logger >= 0) close(g_logger);
@@ -99,19 +105,12 @@ bool sendToLogger(const char* datagram, size_t size) {
     return false;
 }
 
+// A process without its logger logs every record here (under g_lock).
+hu::KeptFile g_fallback("/var/log/slog.fallback");
+
 bool appendToFallback(const hu::slog::Record& record) {
     std::string line = hu::slog::formatLine(record) + "\n";
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    // The directories are made only when missing: a process without its logger logs every line here.
-    int fd = open(hu::resolve("/var/log/slog.fallback").c_str(), flags, 0644);
-    if (fd < 0 && errno == ENOENT) fd = open(hu::resolveForCreate("/var/log/slog.fallback").c_str(), flags, 0644);
-    if (fd < 0) return false;
-    ssize_t written;
-    do {
-        written = write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    close(fd);
-    return written == static_cast<ssize_t>(line.size());
+    return g_fallback.append(line.data(), line.size());
 }
 
 }  // namespace

@@ -94,10 +94,22 @@ std::optional<Record> decode(const char* data, size_t size) {
     return record;
 }
 
+namespace {
+bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '\\'; }
+}  // namespace
+
 std::string escapeText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // A run of characters kept as they are goes over at once: most texts are nothing else.
+        size_t plain = i;
+        while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
+        if (plain > i) {
+            out.append(text, i, plain - i);
+            i = plain;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\\') {
             out += "\\\\";
@@ -107,8 +119,6 @@ std::string escapeText(const std::string& text) {
             out += "\\t";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
         } else if (size_t length = printableUtf8(text, i)) {
             out.append(text, i, length);
             i += length;

@@ -1,14 +1,17 @@
 #include "hu/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
-#include "hu/path.h"
+#include "kept_file.h"
+
+namespace {
+std::mutex g_lock;
+hu::KeptFile g_trace("/var/log/trace");
+}  // namespace
 
 int trace_logf(int code, const char* fmt, ...) {
     char text[512];
@@ -22,14 +25,12 @@ int trace_logf(int code, const char* fmt, ...) {
     text[total] = '\n';
 
     int saved = errno;
-    int fd = open(hu::resolveForCreate("/var/log/trace").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    ssize_t written;
-    do {
-        written = write(fd, text, static_cast<size_t>(total) + 1);
-    } while (written < 0 && errno == EINTR);
-    close(fd);
-    if (written < 0) return -1;
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        written = g_trace.append(text, static_cast<size_t>(total) + 1);
+    }
+    if (!written) return -1;
     errno = saved;
     return total - prefix;
 }

@@ -20,6 +20,10 @@ int closeFailed(int fd) {
 bool address(const std::string& host_path, sockaddr_un* addr) {
     *addr = {};
     addr->sun_family = AF_UNIX;
+    if (host_path.empty()) {  // never an unnamed or abstract socket in place of a path
+        errno = ENOENT;
+        return false;
+    }
     if (host_path.size() >= sizeof addr->sun_path) {
         errno = ENAMETOOLONG;
         return false;

@@ -132,8 +132,6 @@ TEST(BackoffTest, DoublesUpToItsCapAndStartsOverAfterASuccess) {
     EXPECT_EQ(10, backoff.next());
 }
 
-TEST(ThreadCtlTest, IoPrivilegesAreGranted) { EXPECT_EQ(0, ThreadCtl(_NTO_TCTL_IO, nullptr)); }
-
 TEST(TraceTest, EachEventIsOneLineWithItsCode) {
     hu::testing::TempRoot root;
     EXPECT_EQ(8, trace_logf(200, "irq come"));

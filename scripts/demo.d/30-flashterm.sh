@@ -9,8 +9,10 @@ start_standin xvfb Xvfb -displayfd 3 -screen 0 1280x480x24 -nolisten tcp
 exec 3>&-
 wait_for "Xvfb's display number" grep -qx '[0-9][0-9]*' "$HU_ROOT/xvfb.display"
 flashterm_display=":$(cat "$HU_ROOT/xvfb.display")"
+# The terminal writes its state after every redraw: the demo waits for the frame it needs.
+flashterm_state="$HU_ROOT/flashterm.state"
 start_standin flashterm env DISPLAY="$flashterm_display" HU_SCREEN_CAPTURE="$flashterm_frame" \
-    "$HU_BIN/FlashTerm" -p "$flashterm_font"
+    FLASHTERM_STATE_DUMP="$flashterm_state" "$HU_BIN/FlashTerm" -p "$flashterm_font"
 wait_for_path /dev/FlashTerm
 echo "FlashTerm serves $HU_ROOT/dev/FlashTerm on display $flashterm_display"
 
@@ -23,7 +25,7 @@ Writing the bootloader, the system image and the applications. Do not switch the
 "$HU_BIN/FlashClient" -r ifs -n "System image" -p 45 -i 0
 echo "FlashClient: status, clock, text and two bars sent; stepping \"Applications\" from 97 % to 100 %"
 "$HU_BIN/FlashClient" -r app -n "Applications" -p 97 -i 1
-sleep 1.5
+wait_for "a frame with \"Applications\" at 100 %" grep -qs $'^bar app\tApplications\t100\t' "$flashterm_state"
 
 # HU_ROOT goes away with the demo: keep the last frame beside the build.
 flashterm_kept="$(dirname "$HU_BIN")/flashterm-frame.png"

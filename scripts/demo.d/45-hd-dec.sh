@@ -11,16 +11,19 @@ wait_for_path /dev/hd-dec-mgr
 "$HU_BIN/hddec-client" source 0 0
 "$HU_BIN/hddec-client" lanes 0 2
 "$HU_BIN/hddec-client" output 0 1
+echo "chip: a TMDS clock appears (IO status A bit 6)"
+"$HU_BIN/adv748xctl" set io 6c 40 >/dev/null
+# Latched events stay until a client takes them: the waiter may start before or after.
 "$HU_BIN/hddec-client" wait -t 5000 &
 client_pid=$!
-sleep 0.3
-echo "chip: a TMDS clock appears (IO status A bit 6) and the audio rate changes (status B bit 3)"
-"$HU_BIN/adv748xctl" set io 6c 40 >/dev/null
-"$HU_BIN/adv748xctl" set rep 39 02 >/dev/null
 "$HU_BIN/adv748xctl" latch io 6d 40 >/dev/null
+wait "$client_pid" || true
+echo "chip: the audio rate changes (status B bit 3)"
+"$HU_BIN/adv748xctl" set rep 39 02 >/dev/null
+"$HU_BIN/hddec-client" wait -t 5000 &
+client_pid=$!
 "$HU_BIN/adv748xctl" latch io 8b 08 >/dev/null
 wait "$client_pid" || true
-sleep 0.2
 "$HU_BIN/hddec-client" events 0
 "$HU_BIN/hddec-client" status 0
 "$HU_BIN/hddec-client" source 0 1 || true

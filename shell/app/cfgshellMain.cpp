@@ -25,16 +25,8 @@ int main(int argc, char** argv) {
     QFCommandLineOptions::set(argc, argv);
     NDorerShellLog::setProgramName(argc > 0 ? argv[0] : "cfgshell");
 
-    // "DorerSrv.DSYSOnOff" 0 1.1, "DorerPageProxy.DSYSDorerClientGet" 1 1.0,
-    // "DorerSrv.DSYSDorerClientStore" 2 2.0, "DorerSrv.DSYSDorerAdmin" 3 2.0.
     const std::vector<SQFPIQImportEntry> imports = dorerServiceImports();
-    const std::vector<SQFServiceRegistryEntry> registry = {
-        {"CfgShell.QFRootService", {0, 1}, 1, false, 1, 0},
-        {"DorerSrv.DSYSOnOff", {2, 0}, 0, true, 1, 1},
-        {"DorerPageProxy.DSYSDorerClientGet", {2, 1}, 1, true, 1, 0},
-        {"DorerSrv.DSYSDorerClientStore", {2, 2}, 2, true, 2, 0},
-        {"DorerSrv.DSYSDorerAdmin", {2, 3}, 3, true, 2, 0},
-    };
+    const std::vector<SQFServiceRegistryEntry> registry = cfgshellServiceRegistry();
 
     SQFSystemConfig system;
     system.mProcessName = "cfgshell";

@@ -94,6 +94,7 @@ EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, u
     if (codingChanges.empty() && mCache.getChange(clientKey, id, out)) return eDorerDataAccessNonDefaults;
     // A reader that found no page attaches as soon as there is one.
     if (!mIsAttached && DorerPageGetSh_status() == DORER_PAGE_NOT_ATTACHED) update();
+    if (mMayBeStale.load()) update();
 
     std::vector<uint8_t> work;
     EDorerDataAccessResult result = readStored(id, work);

@@ -5,6 +5,7 @@
 // and the defaults.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,15 @@ public:
     // Refreshes the page copy, follows a page made anew, or attaches to a page that has
     // appeared; called when the service announces a change id.
     void update();
+    // A change id came from the page's service: refreshes as update() does, and reads need not
+    // refresh any more.
+    void serviceAnnounced() {
+        mMayBeStale = false;
+        update();
+    }
+    // The page's service went away: a new writer may make the page anew, or write it, before
+    // this reader hears of a change id again; until then every read refreshes first.
+    void serviceLost() { mMayBeStale = true; }
 
     // With result 1 (no value anywhere) out is left unchanged. A bit field reads as its field
     // value. A coding item reads with every pending change of its bits, block or function,
@@ -45,4 +55,5 @@ private:
 
     CDorerDataCache mCache;
     bool mIsAttached;
+    std::atomic<bool> mMayBeStale{false};
 };

@@ -10,6 +10,7 @@
 #include "DorerPageGetLib.h"
 #include "sysetpagelog.h"
 #include "sysetpageos.h"
+#include "sysetpagetrust.h"
 #include "sysetshaccobj.h"
 
 namespace {
@@ -89,6 +90,10 @@ void releaseLocalLock(const char* function) {
 int attachShMemInternal(const char* pagePath) {
     int fd = SYSETPAGE_OPEN_SHARED_MEMORY_RONLY(pagePath);
     if (fd < 0) return DORER_PAGE_NOT_ATTACHED;
+    if (!DorerPageTrust_object("DorerPageGetSh_attachShMemImternal", fd, pagePath)) {
+        SYSETPAGE_CLOSE_SHARED_MEMORY(fd);
+        return DORER_PAGE_NOT_ATTACHED;
+    }
     int result = DORER_PAGE_NOT_ATTACHED;
     struct stat info {};
     if (fstat(fd, &info) == 0) g_source.page = {info.st_dev, info.st_ino};

@@ -13,6 +13,7 @@
 #include "qf/CQFTimer.h"
 #include "sysetpagelayout.h"
 #include "sysetpagelog.h"
+#include "sysetpagetrust.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ int semWaitBounded(sem_t* semaphore) {
     return sem_timedwait(semaphore, &until);
 }
 
-DorerPageOsCalls g_calls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
+const DorerPageOsCalls kRealCalls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
+DorerPageOsCalls g_calls = kRealCalls;
 
 // Runs call until it succeeds or fails with something other than EINTR; the second attempt
 // logs one WARNING under the wrapper's name.
@@ -70,6 +72,7 @@ int openSharedMemory(const char* wrapper, const char* name, int flags, mode_t mo
 }  // namespace
 
 DorerPageOsCalls& DorerPageOs_calls() { return g_calls; }
+void DorerPageOs_resetCalls() { g_calls = kRealCalls; }
 
 int SYSETPAGE_OPEN_SHARED_MEMORY_RONLY(const char* name) {
     return openSharedMemory(__func__, name, O_RDONLY, 0444, true);
@@ -101,7 +104,11 @@ sem_t* DORER_OPEN_SEMAPHORE(const char* name) {
             semaphore = g_calls.semOpen(name, O_CREAT, 0600, 1);
             return semaphore != SEM_FAILED;
         })) {
-        return semaphore;
+        if (DorerPageTrust_semaphore(__func__, name)) return semaphore;
+        const int refused = errno;
+        g_calls.semClose(semaphore);
+        errno = refused;
+        return SEM_FAILED;
     }
     logFailure(__func__, "sem_open");
     return SEM_FAILED;

@@ -33,8 +33,8 @@ off_t DorerPageOs_objectSize(int fd);
 // seconds (kDorerLockWaitSeconds, scaled by the framework's time scale, at least 1).
 int DorerPageOs_lockWaitSeconds();
 
-// The raw calls behind the wrappers. Tests replace entries to inject failures such as EINTR;
-// everything else leaves them alone.
+// The raw calls behind the wrappers. Tests replace entries to inject failures such as EINTR
+// and put the real ones back with DorerPageOs_resetCalls; everything else leaves them alone.
 struct DorerPageOsCalls {
     int (*shmOpen)(const char* name, int flags, mode_t mode);
     int (*ftruncate)(int fd, off_t size);
@@ -45,3 +45,4 @@ struct DorerPageOsCalls {
     int (*semClose)(sem_t* semaphore);
 };
 DorerPageOsCalls& DorerPageOs_calls();
+void DorerPageOs_resetCalls();

@@ -11,6 +11,7 @@
 #include "sysetpagedebug.h"
 #include "sysetpagelog.h"
 #include "sysetpageos.h"
+#include "sysetpagetrust.h"
 
 namespace {
 
@@ -34,9 +35,13 @@ int reportLockResult(int result, const char* function, const char* call) {
     return result;
 }
 
-// Maps an access object that another process created. One that is smaller than the object
-// (its creator died half-way) is refused rather than touched.
+// Maps an access object that another process created. One in another user's hands, or one
+// smaller than the object (its creator died half-way), is refused rather than touched.
 int mapExisting(int fd, const char* name, const char* function, DorerShAccObj** object) {
+    if (!DorerPageTrust_object(function, fd, name)) {
+        SYSETPAGE_CLOSE_SHARED_MEMORY(fd);
+        return -1;
+    }
     off_t size = DorerPageOs_objectSize(fd);
     void* address = nullptr;
     if (size < static_cast<off_t>(sizeof(DorerShAccObj))) {
@@ -59,6 +64,12 @@ int openOrCreate(const char* name, const char* function, DorerShAccObj** object)
 
     fd = SYSETPAGE_CREATE_SHARED_MEMORY(name);
     if (fd < 0) return -1;
+    // Another user's object that appeared since the open above is not initialised but refused.
+    DorerPageTrust_ownWriteOnly(fd);
+    if (!DorerPageTrust_object(function, fd, name)) {
+        SYSETPAGE_CLOSE_SHARED_MEMORY(fd);
+        return -1;
+    }
     void* address = nullptr;
     if (!SYSETPAGE_RESIZE_SHARED_MEMORY(fd, sizeof(DorerShAccObj)) ||
         (address = DorerPageOs_mapAccessObject(fd, sizeof(DorerShAccObj))) == nullptr ||

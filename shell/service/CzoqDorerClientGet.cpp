@@ -56,7 +56,9 @@ void CzoqDorerClientGet::componentConnected(CQFProxyBase* proxy) {
 }
 
 void CzoqDorerClientGet::componentDisconnected(CQFProxyBase* proxy) {
-    if (proxy != mGetProxy || !mSubscribed) return;
+    if (proxy != mGetProxy) return;
+    if (mAccessor) mAccessor->serviceLost();
+    if (!mSubscribed) return;
     mGetProxy->clearAllNotifications(&mGetConsumer, true);
     mSubscribed = false;
 }
@@ -66,7 +68,7 @@ void CzoqDorerClientGet::processEvent(CDSYSDorerClientGetNotificationEvent& even
         return;
     }
     // Also attaches to a page that has appeared since; without a page, no change id is news.
-    mAccessor->update();
+    mAccessor->serviceAnnounced();
     if (!mAccessor->isAttached()) return;
     const int32_t changeId = mGetProxy->getChangeId();
     const QFServices::DataStateType state = mGetProxy->getChangeIdDataState();

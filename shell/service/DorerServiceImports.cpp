@@ -7,25 +7,27 @@
 
 namespace {
 
-template <class TRequest, class TResponse>
-SQFPIQImportEntry entry(const char* name, int index, uint16_t major, uint16_t minor) {
-    return {name, index, major, minor, &TResponse::create, &TRequest::serialize};
-}
+// The components that serve the interfaces sit at address (2, import index).
+constexpr uint16_t kServiceComponent = 2;
 
 }  // namespace
 
 std::vector<SQFPIQImportEntry> dorerServiceImports() {
     return {
-        entry<CDSYSOnOffRequestEvent, CDSYSOnOffResponseEvent>(DSYSOnOff::kImportName, DSYSOnOff::kImportIndex,
-                                                               DSYSOnOff::kVersionMajor, DSYSOnOff::kVersionMinor),
-        entry<CDSYSDorerClientGetRequestEvent, CDSYSDorerClientGetResponseEvent>(
-            DSYSDorerClientGet::kImportName, DSYSDorerClientGet::kImportIndex, DSYSDorerClientGet::kVersionMajor,
-            DSYSDorerClientGet::kVersionMinor),
-        entry<CDSYSDorerClientStoreRequestEvent, CDSYSDorerClientStoreResponseEvent>(
-            DSYSDorerClientStore::kImportName, DSYSDorerClientStore::kImportIndex, DSYSDorerClientStore::kVersionMajor,
-            DSYSDorerClientStore::kVersionMinor),
-        entry<CDSYSDorerAdminRequestEvent, CDSYSDorerAdminResponseEvent>(
-            DSYSDorerAdmin::kImportName, DSYSDorerAdmin::kImportIndex, DSYSDorerAdmin::kVersionMajor,
-            DSYSDorerAdmin::kVersionMinor),
+#define DORER_SERVICE(I)                                                                            \
+    {I::kImportName, I::kImportIndex, I::kVersionMajor, I::kVersionMinor, &C##I##ResponseEvent::create, \
+     &C##I##RequestEvent::serialize},
+#include "DorerServices.def"
+#undef DORER_SERVICE
+    };
+}
+
+std::vector<SQFServiceRegistryEntry> cfgshellServiceRegistry() {
+    return {
+        {"CfgShell.QFRootService", {0, 1}, 1, false, 1, 0},
+#define DORER_SERVICE(I)                                                                                   \
+    {I::kImportName, {kServiceComponent, I::kImportIndex}, I::kImportIndex, true, I::kVersionMajor, I::kVersionMinor},
+#include "DorerServices.def"
+#undef DORER_SERVICE
     };
 }

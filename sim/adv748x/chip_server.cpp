@@ -20,6 +20,7 @@
 #include "hu/interrupt_line.h"
 #include "hu/path.h"
 #include "hu/resmgr.h"
+#include "hu/secure_path.h"
 #include "mhl_peer.h"
 
 using namespace adv748x_sim;
@@ -61,7 +62,7 @@ void appendLine(int fd, const std::string& line) {
 }
 
 int openLog(const char* target) {
-    return open(hu::resolveForCreate(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    return hu::secure::openNoFollow(hu::resolveForCreate(target), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
 }
 
 int deviceOf(const iofunc_ocb_t* ocb) { return static_cast<int>(ocb->attr - g_server.attrs); }

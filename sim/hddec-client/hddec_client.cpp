@@ -222,11 +222,11 @@ std::string event_names(uint32_t events) {
     static const struct {
         uint32_t bit;
         const char* name;
-    } kNames[] = {{HDDEC_EVENT_RX, "RX"},
-                  {HDDEC_EVENT_AUDIO_RATE, "AUDIO_RATE"},
-                  {HDDEC_EVENT_RX_BLOCK, "RX_BLOCK"},
-                  {HDDEC_EVENT_RX_BIT, "RX_BIT"},
-                  {HDDEC_EVENT_AUX, "AUX"}};
+    } kNames[] = {
+#define HDDEC_EVENT(name, bit) {bit, #name},
+#include "hddec_events.def"
+#undef HDDEC_EVENT
+    };
     std::string names;
     for (const auto& n : kNames) {
         if (events & n.bit) names += names.empty() ? n.name : std::string(" ") + n.name;

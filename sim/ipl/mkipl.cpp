@@ -1,12 +1,14 @@
 // mkipl: writes an IPL area of three copies, optionally with faults, to a file; with -f the
 // file is padded to a whole flash size so that it can stand for the raw flash device.
 #include <err.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "hu/secure_path.h"
 #include "ipl_image.h"
 
 namespace {
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < hu::ipl::kRegionCount; ++i) {
         if (corrupt[i]) area[hu::ipl::regionOffset(i) + hu::ipl::kHeaderEnd] ^= 0xFF;
     }
-    FILE* out = fopen(argv[optind], "wb");
+    const int fd = hu::secure::openNoFollow(argv[optind], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (out == nullptr) err(1, "%s", argv[optind]);
     bool written = fwrite(area.data(), 1, area.size(), out) == area.size() && fflush(out) == 0 &&
                    ftruncate(fileno(out), static_cast<off_t>(flash_size)) == 0;

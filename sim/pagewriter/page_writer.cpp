@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "hu/secure_path.h"
+
 namespace hu::pagewriter {
 
 namespace {
@@ -34,12 +36,22 @@ timespec lockDeadline() {
     return until;
 }
 
+// "" when the object behind fd may be used: another user's page or lock is never written.
+std::string problemOf(int fd, const std::string& name) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return "cannot check " + name + ": " + std::strerror(errno);
+    return hu::secure::objectProblem("shared memory object", name, info);
+}
+
 // Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
+// Another user's semaphore is not waited for (problem() says why).
 class CreationLock {
 public:
     CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
+        if (semaphore_ != SEM_FAILED) problem_ = hu::secure::semaphoreProblem(DorerPage_createLockName());
         const timespec until = lockDeadline();
-        if (semaphore_ != SEM_FAILED && retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
+        if (semaphore_ != SEM_FAILED && problem_.empty() &&
+            retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
             held_ = true;
         }
     }
@@ -50,9 +62,11 @@ public:
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
     bool held() const { return held_; }
+    const std::string& problem() const { return problem_; }
 
 private:
     sem_t* semaphore_;
+    std::string problem_;
     bool held_ = false;
 };
 
@@ -106,6 +120,10 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
         fd = shm_open(pageName_.c_str(), O_RDWR, 0);
     }
     if (fd < 0) return fail("shm_open " + pageName_);
+    if (!created && !(error_ = problemOf(fd, pageName_)).empty()) {
+        close(fd);
+        return false;
+    }
     // One writer per page: the lock goes with this descriptor, kept open while the page is.
     holder_ = lockForThisProcess(fd);
     if (holder_ != 0) {
@@ -134,6 +152,10 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
     CreationLock lock;
+    if (!lock.problem().empty()) {
+        error_ = lock.problem();
+        return false;
+    }
     if (!lock.held()) {
         return fail(std::string("creation semaphore ") + DorerPage_createLockName() + " not taken within " +
                     std::to_string(kDorerLockWaitSeconds) + " s");
@@ -149,6 +171,10 @@ bool PageWriter::openAccessObject() {
         }
     }
     if (fd < 0) return fail("shm_open " + lockName_);
+    if (!created && !(error_ = problemOf(fd, lockName_)).empty()) {
+        close(fd);
+        return false;
+    }
     void* address = mmap(nullptr, sizeof(AccessObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     int saved = errno;
     close(fd);

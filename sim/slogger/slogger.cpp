@@ -1,5 +1,6 @@
 // The system logger daemon: binds "/dev/slog" and writes every record it receives as one
 // line to a log file (default "$HU_ROOT/var/log/slog") or to standard output ("-o -").
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "hu/path.h"
+#include "hu/secure_path.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 
@@ -39,14 +41,20 @@ int main(int argc, char** argv) {
         out_path = optarg;
     }
 
-    FILE* out = out_path == "-" ? stdout : std::fopen(out_path.c_str(), "a");
+    FILE* out = stdout;
+    if (out_path != "-") {
+        // Written as root on the unit: never through a link someone left at its name.
+        const int fd = hu::secure::openNoFollow(out_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        out = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    }
     if (out == nullptr) {
         std::fprintf(stderr, "slogger: cannot open %s: %s\n", out_path.c_str(), std::strerror(errno));
         return 1;
     }
+    setvbuf(out, nullptr, _IOFBF, 64 * 1024);
 
     std::string device = hu::resolveForCreate("/dev/slog");
-    int fd = hu::unix_socket::bindAt(device, SOCK_DGRAM);
+    int fd = device.empty() ? -1 : hu::unix_socket::bindAt(device, SOCK_DGRAM);
     if (fd < 0) {
         std::fprintf(stderr, "slogger: cannot bind %s: %s\n", device.c_str(), std::strerror(errno));
         return 1;
@@ -60,8 +68,16 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
 
     std::vector<char> datagram(kDatagramMax);
+    // The records waiting are taken in one go and written out together when none is left, so
+    // that a burst of records costs one write, not one each.
+    bool unwritten = false;
     while (!g_stop) {
-        ssize_t n = recv(fd, datagram.data(), datagram.size(), MSG_TRUNC);
+        ssize_t n = recv(fd, datagram.data(), datagram.size(), MSG_TRUNC | (unwritten ? MSG_DONTWAIT : 0));
+        if (n < 0 && unwritten && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::fflush(out);
+            unwritten = false;
+            continue;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "slogger: receive failed: %s\n", std::strerror(errno));
@@ -74,8 +90,9 @@ int main(int argc, char** argv) {
             record->text += " [cut: " + std::to_string(n) + " bytes sent, " + std::to_string(kept) + " kept]";
         }
         std::fprintf(out, "%s\n", hu::slog::formatLine(*record).c_str());
-        std::fflush(out);
+        unwritten = true;
     }
+    std::fflush(out);
     close(fd);
     unlink(device.c_str());
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hu/crc32.h"
+#include "hu/secure_path.h"
 
 namespace hu::sysetsrv {
 
@@ -64,7 +65,7 @@ std::vector<uint8_t> frameContent(const std::vector<uint8_t>& content) {
 }
 
 FileRead readCheckedFile(const std::string& path, std::vector<uint8_t>& content) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = hu::secure::openNoFollow(path, O_RDONLY, 0);
     if (fd < 0) return errno == ENOENT ? FileRead::kAbsent : FileRead::kUnreadable;
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
@@ -92,7 +93,8 @@ FileRead readCheckedFile(const std::string& path, std::vector<uint8_t>& content)
 bool writeCheckedFile(const std::string& path, const std::vector<uint8_t>& content, std::string& error) {
     std::string temporary = path + ".tmp";
     std::vector<uint8_t> framed = frameContent(content);
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Only the server reads what it stores.
+    int fd = hu::secure::createTemporary(temporary, 0600);
     if (fd < 0) return fail(error, "create " + temporary);
     bool written = writeAll(fd, framed.data(), framed.size()) && fsync(fd) == 0;
     int saved = errno;

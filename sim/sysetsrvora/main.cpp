@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
 
     // One server per endpoints (and, in the page writer, per page): a second one would take
     // them over from the first while its clients still talk to it.
-    const std::string endpointLock = QFPIQFrame::endpointPath("DorerSrv") + ".lock";
+    const std::string endpoint = QFPIQFrame::endpointPath("DorerSrv");
+    if (endpoint.empty()) return fail("cannot use the directory of the service endpoints");
+    const std::string endpointLock = endpoint + ".lock";
     const int endpointLockFd = open(endpointLock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     const pid_t running = endpointLockFd >= 0 ? hu::pagewriter::lockForThisProcess(endpointLockFd) : -1;
     if (running > 0) return fail("another sysetsrvora (pid " + std::to_string(running) + ") serves the endpoints");

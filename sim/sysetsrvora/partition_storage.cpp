@@ -97,7 +97,7 @@ PartitionStorage::PartitionStorage(std::string directory) : directory_(std::move
 
 bool PartitionStorage::prepare(std::string& error) {
     if (makeDirs(directory_)) return true;
-    error = "cannot create the data directory " + directory_;
+    error = "cannot use the data directory " + directory_;
     return false;
 }
 

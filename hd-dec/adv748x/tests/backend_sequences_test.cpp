@@ -6,6 +6,7 @@
 
 #include "adv748x_io.h"
 #include "chip_fixture.h"
+#include "hddec_calls.h"
 #include "hu/slog.h"
 
 namespace {
@@ -282,9 +283,9 @@ int failingEngineStart(MscContext*, int, unsigned) { return EAGAIN; }
 // Without its sideband engine the HDMI path is not programmed; the next selection tries again.
 TEST_F(SequenceTest, FailedEngineStartLeavesHdmiUnprogrammed) {
     init();
-    adv748x_msc_start = failingEngineStart;
+    g_hddec_calls.msc_start = failingEngineStart;
     EXPECT_EQ(EAGAIN, update(0, HDDEC_F_SOURCE));
-    adv748x_msc_start = msc_context_init;
+    hddec_calls_reset();
     EXPECT_TRUE(writes().empty());
     EXPECT_FALSE(backend_.devices[0].initialised);
     auto log = logTexts();

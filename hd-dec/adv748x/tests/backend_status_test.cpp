@@ -123,7 +123,7 @@ TEST_F(StatusTest, EachStatusBitSetsItsEventAndClearsItsLatch) {
         uint32_t event;
     } cases[] = {
         {"io 6d", 0x80, HDDEC_F_RX_BLOCK}, {"io 6d", 0x40, HDDEC_F_RX}, {"io 6d", 0x20, HDDEC_F_RX},
-        {"io 6d", 0x10, HDDEC_F_RX_BIT},   {"io 8b", 0x20, HDDEC_EV_AUX}, {"io 8b", 0x08, HDDEC_F_AUDIO_RATE},
+        {"io 6d", 0x10, HDDEC_F_RX_BIT},   {"io 8b", 0x20, HDDEC_EVENT_AUX}, {"io 8b", 0x08, HDDEC_F_AUDIO_RATE},
         {"io 6d", 0x0F, 0},                {"io 8b", 0xD7, 0},
     };
     for (const auto& c : cases) {

@@ -47,14 +47,6 @@ KDWindow* kdCreateWindow(EGLDisplay display, EGLConfig config, void* /*eventuser
     return window;
 }
 
-KDint kdDestroyWindow(KDWindow* window) {
-    if (window == nullptr) return fail(KD_EINVAL, -1);
-    if (window->window != 0) XDestroyWindow(window->x, window->window);
-    XFlush(window->x);  // the connection stays: it is shared
-    delete window;
-    return 0;
-}
-
 KDint kdSetWindowPropertyiv(KDWindow* window, KDint pname, const KDint32* param) {
     if (window == nullptr || param == nullptr || pname != KD_WINDOWPROPERTY_SIZE) return fail(KD_EINVAL, -1);
     if (param[0] <= 0 || param[1] <= 0) return fail(KD_EINVAL, -1);

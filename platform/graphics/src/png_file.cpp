@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "hu/secure_path.h"
+
 namespace hu::png {
 namespace {
 
@@ -110,7 +112,9 @@ bool read(const std::string& path, Image* image) {
 
 bool writeAtomically(const std::string& path, const Image& image) {
     std::string temporary = path + ".tmp." + std::to_string(getpid());
-    File file(fopen(temporary.c_str(), "wb"));
+    const int fd = hu::secure::createTemporary(temporary, 0644);
+    File file(fd >= 0 ? fdopen(fd, "wb") : nullptr);
+    if (fd >= 0 && !file) close(fd);
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;

@@ -58,7 +58,6 @@ int InterruptAttachEvent(int intr, const struct sigevent* event, unsigned flags)
 int InterruptDetach(int id);
 int InterruptWait(int flags, const uint64_t* timeout);
 int InterruptUnmask(int intr, int id);
-int InterruptMask(int intr, int id);
 
 // I/O privileges: nothing to gain on the host.
 #define _NTO_TCTL_IO 14

@@ -186,7 +186,6 @@ int MsgError(int rcvid, int err);
 #define _PULSE_CODE_MAXAVAIL 127
 int pulse_attach(dispatch_t* dpp, int flags, int code,
                  int (*func)(message_context_t* ctp, int code, unsigned flags, void* handle), void* handle);
-int pulse_detach(dispatch_t* dpp, int code, int flags);
 // A connection to the dispatch's own channel, for pulses (a coid).
 int message_connect(dispatch_t* dpp, int flags);
 

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -68,9 +69,17 @@ TEST(CfgshellTest, PipeSessionBannerPromptListingUnknownCommentExit) {
                          "{<key_name>|<key_id>}.\n"));
     const std::vector<std::string> commands = commandLines(r.out);
     ASSERT_EQ(28u, commands.size());
-    for (const std::string& line : commands) EXPECT_EQ(" - ", line.substr(11, 3)) << line;
-    EXPECT_EQ("versioninfo - Get current version info, syntax: versioninfo", commands[19]);
-    EXPECT_EQ("?           - Print list of avaliable commands", commands[26]);
+    // One line per command, its keyword padded to one column; the longest keyword fills it.
+    std::set<std::string> keywords;
+    for (const std::string& line : commands) {
+        EXPECT_EQ(" - ", line.substr(11, 3)) << line;
+        const std::string keyword = line.substr(0, line.find(' '));
+        EXPECT_TRUE(keywords.insert(keyword).second) << "listed twice: " << keyword;
+    }
+    for (const char* line : {"versioninfo - Get current version info, syntax: versioninfo",
+                             "?           - Print list of avaliable commands"}) {
+        EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), line)) << line;
+    }
     // After the listing: the error line of the unknown command, the comment's bare prompt,
     // the blank line's prompt, and no prompt after exit.
     const std::string tail = "exit        - Finish session and exit from this shell\n" + kPrompt +

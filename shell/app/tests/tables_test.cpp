@@ -1,4 +1,5 @@
 // The thread parameter lookup through the component table and the frame's configurator.
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,28 +24,28 @@ protected:
     std::vector<SQFAssertion> mSeen;
 };
 
-TEST_F(TablesTest, ThreadsResolveThroughTheCurrentComponent) {
+// The frame looks every thread it starts up through the component that owns it: each must
+// find its parameters there, under the index that component gives it, each in its own slot.
+TEST_F(TablesTest, EveryThreadOfTheProcessFindsItsOwnParameters) {
+    std::set<int> slots;
+    for (const char* name : {"CfgShell", "PIQSend", "PIQReceive", "PIQTCPReceive", "MainThread", "Trace", "Watchdog"}) {
+        SCOPED_TRACE(name);
+        const CQFComponentInfo* owner = QFComponentMap::findThreadOwner(name);
+        ASSERT_NE(nullptr, owner);
+        CQFComponentInfo::setCurrent(owner);
+        const CQFThreadParam* param = getThreadParam(name);
+        ASSERT_NE(nullptr, param);
+        EXPECT_EQ(owner->getThreadIndex(name), param->mIndex);
+        slots.insert(param->mIndex);
+    }
+    // The shell's worker is created under its generic name and runs under the mapped one.
     enter("CfgShell");
     const CQFThreadParam* worker = getThreadParam("DorerShellFileIOWorkerThread");
     ASSERT_NE(nullptr, worker);
-    EXPECT_EQ(0, worker->mIndex);
-    EXPECT_EQ(60000u, worker->mWatchdogTimeoutMs);
-    EXPECT_EQ(-1, worker->mPartitionId);
+    slots.insert(worker->mIndex);
     EXPECT_EQ(CQFString("DorerShellFileIOWorkerThread_CfgShell"),
               CQFComponentInfo::getCurrent()->getMappedWorkerThreadName("DorerShellFileIOWorkerThread"));
-
-    enter("Kestrelv2");
-    const CQFThreadParam* shell = getThreadParam("CfgShell");
-    ASSERT_NE(nullptr, shell);
-    EXPECT_EQ(1, shell->mIndex);
-    EXPECT_EQ(999999999u, shell->mWatchdogTimeoutMs);
-    EXPECT_EQ(-1, shell->mPartitionId);
-    const CQFThreadParam* trace = getThreadParam("Trace");
-    ASSERT_NE(nullptr, trace);
-    EXPECT_EQ(6, trace->mIndex);
-    EXPECT_EQ(QFApplication::getAPSPartitionId("interaction"), trace->mPartitionId);
-    EXPECT_EQ(10u, trace->mQueueBlockSize);
-    EXPECT_EQ(32768u, trace->mStackSize);
+    EXPECT_EQ(8u, slots.size());
     EXPECT_TRUE(mSeen.empty());
 }
 

@@ -1,5 +1,8 @@
 // The item commands (custom keys, coding data, adjust data) in the real cfgshell, driven
 // through a pipe, with and without a settings page, compared byte for byte.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include "DorerDataDictionary.h"
 #include "dorerDefaults.h"
 #include "hu_testing.h"
+#include "other_user.h"
 #include "pagewriter/page_image.h"
 #include "pagewriter/page_writer.h"
 
@@ -40,6 +44,8 @@ public:
         return mWriter->open(content);
     }
     Process::Options options() const { return {{{"DORER_PAGE", mName}, {"DORER_PAGELOCK", mLock}}, false}; }
+    const std::string& name() const { return mName; }
+    const std::string& lock() const { return mLock; }
 
 private:
     std::string mName, mLock;
@@ -569,6 +575,46 @@ TEST(ItemCommandsTest, DumpsFedBackAndStoredRestoreEveryItem) {
     const std::vector<std::string> stored = answers(connectedShell(dumps + "exit\n", second.options()).out);
     ASSERT_EQ(5u, stored.size());
     EXPECT_EQ(dumped, stored[1] + stored[2] + stored[3]);
+}
+
+}  // namespace
+
+namespace {
+
+// A page or access object in another user's hands, or writable by others, is never read: the
+// shell reads the defaults and says why once on standard error.
+TEST(ItemCommandsTest, ForeignPageIsNeverRead) {
+    HU_SKIP_UNLESS_ROOT();
+    const struct {
+        bool page;
+        uid_t owner;
+        mode_t mode;
+        const char* shown;
+    } cases[] = {
+        {true, hu::testing::kNobody, 0644, "nobody (uid 65534), mode 0644"},
+        {true, 0, 0666, "root (uid 0), mode 0666"},
+        {false, hu::testing::kNobody, 0600, "nobody (uid 65534), mode 0600"},
+        {false, 0, 0620, "root (uid 0), mode 0620"},
+    };
+    const std::string get = "getk ProgrammingCounter";
+    const std::string defaults = keyText("ProgrammingCounter", "UInt16", "0xf0004102", kDefaults, "0x02", "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page ? "page " : "access object ") + c.shown);
+        TempRoot root;
+        TestPage page;
+        ASSERT_TRUE(page.write(PageImage().add(0xF0004102, {0x34, 0x12}).build()));
+        const std::string& object = c.page ? page.name() : page.lock();
+        const int fd = shm_open(object.c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(0, fchown(fd, c.owner, c.owner));
+        EXPECT_EQ(0, fchmod(fd, c.mode));
+        close(fd);
+        auto result = shell(get + "\n" + get + "\nexit\n", page.options());
+        EXPECT_EQ(kBanner + kPrompt + defaults + kPrompt + defaults + kPrompt, result.out);
+        EXPECT_EQ("cfgshell: not using shared memory object " + object + ": owner " + c.shown +
+                      " (it must be owned by root and writable by its owner only)\n",
+                  result.err);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "DorerDataDictionary.h"
 
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "DorerCatalogue.h"
 #include "DorerNamePattern.h"
 #include "dorerDefaults.h"
@@ -19,24 +23,53 @@ bool walk(const DorerDataNode& node, Visit& visit) {
     return false;
 }
 
-DorerDataNodeRef buildRoot() {
-    DorerCatalogue_install();
-    DorerDataNodeRef root(new DorerDataNodeRoot(DorerCatalogue_rootChildCount()));
-    DorerCatalogue_build(*root);
-    return root;
+// The tree and, for the plain names a script asks for line after line, every node under the
+// root by name, each list in walk order. The names point into the nodes, which live as long.
+struct Dictionary {
+    DorerDataNodeRef root;
+    std::unordered_map<std::string_view, DorerDataNodeList> byName;
+};
+
+const Dictionary& dictionary() {
+    static const Dictionary sDictionary = [] {
+        DorerCatalogue_install();
+        Dictionary built;
+        built.root = new DorerDataNodeRoot(DorerCatalogue_rootChildCount());
+        DorerCatalogue_build(*built.root);
+        auto visit = [&](const DorerDataNodeRef& node) {
+            const CQFString& name = node->getName();
+            built.byName[std::string_view(name.getCString(), name.getByteLength())].push_back(node);
+            return false;
+        };
+        walk(*built.root, visit);
+        return built;
+    }();
+    return sDictionary;
+}
+
+bool isPlainName(const char* pattern) {
+    return pattern != nullptr && *pattern != '\0' && std::strpbrk(pattern, "*?[") == nullptr;
 }
 
 }  // namespace
 
 DorerDataNodeRef DorerDataDictionary::getRoot() {
-    static const DorerDataNodeRef sRoot = buildRoot();
-    return sRoot;
+    return dictionary().root;
 }
 
 bool DorerDataDictionary::findByName(const DorerDataNodeRef& start, const char* pattern, uint32_t kindMask,
                                      DorerDataNodeList& out) {
     if (!start) return false;
     const size_t before = out.size();
+    const Dictionary& dict = dictionary();
+    if (start.get() == dict.root.get() && isPlainName(pattern)) {
+        const auto it = dict.byName.find(pattern);
+        if (it == dict.byName.end()) return false;
+        for (const DorerDataNodeRef& node : it->second) {
+            if (kindMatches(*node, kindMask)) out.push_back(node);
+        }
+        return out.size() > before;
+    }
     const DorerNamePattern compiled(pattern);
     auto visit = [&](const DorerDataNodeRef& node) {
         const CQFString& name = node->getName();

@@ -145,6 +145,7 @@ TEST_F(ItemRead, PageOfVersion2LeavesTheAccessorDetachedForLife) {
     ASSERT_TRUE(writer.write(PageImage().add(td::kVin, {'X'}).build(1)));
     reader.ask("aupdate");
     EXPECT_EQ("get 5 00", get(td::kVin));
+    logger.waitFor("failed to attach to page");  // records reach the logger on their own time
     EXPECT_EQ(1u, logger.texts("cfgshell : CDorerClientDataAccessor::setSharedPathes() failed to attach to page: '" +
                                names.page + "', pagelock: '" + names.lock + "', res: 8")
                       .size());

@@ -1,6 +1,7 @@
 // The page reader between a writer process (this test) and reader processes (probes): who
 // creates the access object, when the copy is refreshed, and the attach failures.
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,6 +224,34 @@ TEST(PageReaderTest, LockHeldByADeadWriterEndsTheWaitAndLeavesThePage) {
     logger.waitFor("not free within 1 s");
     EXPECT_EQ(1u, logger.texts("ERROR: lock of '" + names.lock + "' not free within 1 s").size());
     const std::string told = "cfgshell: the settings page's lock '" + names.lock +
+                             "' was not free in time: reading the defaults\n";
+    EXPECT_EQ(told, reader.process().err());
+}
+
+TEST(PageReaderTest, CreationSemaphoreHeldByADeadProcessEndsTheAttach) {
+    hu::testing::TempRoot root;  // its own creation semaphore: no other test waits on it
+    Logger logger(root);
+    Names names;
+    PageWriter writer(names.page, names.lock);
+    ASSERT_TRUE(writer.open(pageWithVin("VIN")));
+
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sem_t* semaphore = sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1);
+        if (semaphore == SEM_FAILED || sem_wait(semaphore) != 0) _exit(1);
+        _exit(0);  // dies holding it
+    }
+    int status = -1;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+
+    Probe reader(std::map<std::string, std::string>{{"QF_TIME_SCALE", "0.2"}});
+    EXPECT_EQ("accessor attached=0", reader.ask("accessor " + names.page + " " + names.lock));
+    EXPECT_EQ("get 5 00", reader.ask("get f0001002"));
+    logger.waitFor("not free within 1 s");
+    EXPECT_EQ(1u, logger.texts(std::string("ERROR: semaphore '") + DorerPage_createLockName() + "' not free within 1 s").size());
+    const std::string told = std::string("cfgshell: the settings page's lock '") + DorerPage_createLockName() +
                              "' was not free in time: reading the defaults\n";
     EXPECT_EQ(told, reader.process().err());
 }

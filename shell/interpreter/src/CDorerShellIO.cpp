@@ -72,7 +72,10 @@ void sendDorerShellEndOfInput() { (new CDorerShellReadEvent(CDorerShellReadEvent
 
 bool CDorerShellReadJob::work() {
     if (mEditor) return workEdited();
-    if (isatty(STDIN_FILENO) && !refreshTerminal(STDIN_FILENO)) {
+    // Asked once: standard input stays the same file for the life of the process, and a
+    // script's lines should not cost a terminal query each.
+    static const bool atTerminal = isatty(STDIN_FILENO) != 0;
+    if (atTerminal && !refreshTerminal(STDIN_FILENO)) {
         QFOperatingSystem::sleepMs(kPollMs);
         return false;
     }

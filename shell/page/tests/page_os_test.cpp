@@ -2,6 +2,7 @@
 // with one WARNING, failures logged with errno (which logging leaves alone), the log line form.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "hu/slog_record.h"
 #include "hu_testing.h"
+#include "other_user.h"
 #include "qf/CQFTimer.h"
 #include "sysetpageos.h"
 #include "sysetshaccobj.h"
@@ -47,7 +49,6 @@ int badPost(sem_t*) {
 struct PageOsTest : ::testing::Test {
     TempRoot root;
     Process logger{{hu::testing::binPath("slogger")}};
-    DorerPageOsCalls saved = DorerPageOs_calls();
     std::string prefix;
 
     void SetUp() override {
@@ -55,7 +56,7 @@ struct PageOsTest : ::testing::Test {
         prefix = "[DorerPage V=1.3,D=0,PID=" + std::to_string(getpid()) +
                  ",TID=" + std::to_string(gettid()) + ",F=";
     }
-    void TearDown() override { DorerPageOs_calls() = saved; }
+    void TearDown() override { DorerPageOs_resetCalls(); }
 
     std::vector<hu::slog::Record> records(size_t count) {
         std::vector<hu::slog::Record> found;
@@ -159,8 +160,45 @@ TEST_F(PageOsTest, SemaphoreWaitsEndAndTheAttachNamesTheSemaphore) {
     EXPECT_EQ(prefix + "DORER_WAIT_FOR_UNLOCK_SEMAPHORE()] ERROR: sem_wait(): failed with <" +
                   std::to_string(ETIMEDOUT) + "|" + strerror(ETIMEDOUT) + ">",
               logged[0].text);
-    EXPECT_EQ(prefix + "DorerShAccObj_attachImplRelease()] ERROR: semaphore '/sysetpage-create-lock' not free within 1 s",
+    EXPECT_EQ(prefix + "DorerShAccObj_attachImplRelease()] ERROR: semaphore '" + DorerPage_createLockName() +
+                  "' not free within 1 s",
               logged[2].text);
+}
+
+// A semaphore made by another user (its process), or open to others, is not used: the open
+// fails with EACCES and an ERROR line naming it and its owner.
+TEST_F(PageOsTest, ForeignSemaphoreIsRefused) {
+    HU_SKIP_UNLESS_ROOT();
+    const struct {
+        bool nobodys;
+        mode_t mode;
+        const char* shown;
+    } cases[] = {
+        {true, 0600, "nobody (uid 65534), mode 0600"},
+        {false, 0666, "root (uid 0), mode 0666"},
+    };
+    const std::string name = "/page_os_test_foreign_" + std::to_string(getpid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto make = [&] {
+            sem_t* semaphore = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 1);
+            if (semaphore == SEM_FAILED) return 1;
+            sem_close(semaphore);
+            return chmod(("/dev/shm/sem." + name.substr(1)).c_str(), c.mode) == 0 ? 0 : 1;
+        };
+        ASSERT_EQ(0, c.nobodys ? hu::testing::runAsNobody(make) : make());
+        errno = 0;
+        EXPECT_EQ(SEM_FAILED, DORER_OPEN_SEMAPHORE(name.c_str()));
+        EXPECT_EQ(EACCES, errno);
+        sem_unlink(name.c_str());
+    }
+    std::vector<hu::slog::Record> logged = records(2);
+    ASSERT_EQ(2u, logged.size());
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(prefix + "DORER_OPEN_SEMAPHORE()] ERROR: not using semaphore " + name + ": owner " + cases[i].shown +
+                      " (it must be owned by root and writable by its owner only)",
+                  logged[i].text);
+    }
 }
 
 TEST_F(PageOsTest, MissingObjectIsFatal) {

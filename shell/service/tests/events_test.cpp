@@ -3,12 +3,15 @@
 // requests as they go out.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CDSYSDorerAdminEvents.h"
 #include "CDSYSDorerClientStoreEvents.h"
 #include "CDSYSOnOffEvents.h"
+#include "DorerServiceImports.h"
 
 namespace {
 
@@ -92,6 +95,47 @@ TEST(ServiceEvents, SerializersWriteTheHeaderAndTheRequestsPayload) {
 
     CDSYSDorerClientStoreRequestEvent unfilled({{2, 2}, "DSYSDorerClientStore", "DorerSrv"}, kQFNoRequest);
     EXPECT_EQ(unfilled.mPayload.mRequestId, -1);
+}
+
+// The settings server and the page service look the interfaces up by these names, indexes
+// and versions; each import carries its own interface's events.
+TEST(ServiceImports, RegistryAndImportsNameEachInterfaceOnce) {
+    struct Expected {
+        const char* name;
+        uint16_t first, second;
+        int index;
+        bool import;
+        uint16_t major, minor;
+    } const expected[] = {
+        {"CfgShell.QFRootService", 0, 1, 1, false, 1, 0},
+        {"DorerSrv.DSYSOnOff", 2, 0, 0, true, 1, 1},
+        {"DorerPageProxy.DSYSDorerClientGet", 2, 1, 1, true, 1, 0},
+        {"DorerSrv.DSYSDorerClientStore", 2, 2, 2, true, 2, 0},
+        {"DorerSrv.DSYSDorerAdmin", 2, 3, 3, true, 2, 0},
+    };
+    const std::vector<SQFServiceRegistryEntry> registry = cfgshellServiceRegistry();
+    const std::vector<SQFPIQImportEntry> imports = dorerServiceImports();
+    ASSERT_EQ(std::size(expected), registry.size());
+    ASSERT_EQ(registry.size() - 1, imports.size());
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const Expected& e = expected[i];
+        const SQFServiceRegistryEntry& r = registry[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(std::string(e.name), r.mServiceName);
+        EXPECT_TRUE((r.mAddress == SQFComponentAddress{e.first, e.second}));
+        EXPECT_EQ(e.index, r.mIndex);
+        EXPECT_EQ(e.import, r.mImport);
+        EXPECT_EQ(e.major, r.mVersionMajor);
+        EXPECT_EQ(e.minor, r.mVersionMinor);
+        if (i == 0) continue;
+        const SQFPIQImportEntry& import = imports[i - 1];
+        EXPECT_EQ(std::string(e.name), import.mServiceName);
+        EXPECT_EQ(e.index, import.mIndex);
+        EXPECT_EQ(e.major, import.mVersionMajor);
+        EXPECT_EQ(e.minor, import.mVersionMinor);
+    }
+    EXPECT_EQ(&CDSYSOnOffResponseEvent::create, imports[0].mResponseFactory);
+    EXPECT_EQ(&CDSYSDorerAdminRequestEvent::serialize, imports[3].mRequestSerializer);
 }
 
 }  // namespace

@@ -7,24 +7,9 @@
 
 namespace service_test {
 
-namespace {
-
-const std::vector<SQFServiceRegistryEntry>& registry() {
-    static const std::vector<SQFServiceRegistryEntry> entries = {
-        {"CfgShell.QFRootService", {0, 1}, 1, false, 1, 0},
-        {"DorerSrv.DSYSOnOff", {2, 0}, 0, true, 1, 1},
-        {"DorerPageProxy.DSYSDorerClientGet", {2, 1}, 1, true, 1, 0},
-        {"DorerSrv.DSYSDorerClientStore", {2, 2}, 2, true, 2, 0},
-        {"DorerSrv.DSYSDorerAdmin", {2, 3}, 3, true, 2, 0},
-    };
-    return entries;
-}
-
-}  // namespace
-
 ShellSide::ShellSide() {
     mComponent.registerComponentMapping("DorerService", "DorerSrv");
-    QFPIQ::configure(dorerServiceImports(), registry());
+    QFPIQ::configure(dorerServiceImports(), cfgshellServiceRegistry());
     QFPIQ::startReceiverThread();
     const CQFComponentInfo* component = &mComponent;
     mThread.start([component] { CQFComponentInfo::setCurrent(component); });

@@ -1,6 +1,7 @@
 // Records from slogf/vslogf through the logger daemon, and the fallback without one.
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "hu/path.h"
 #include "hu/slog.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 #include "hu_testing.h"
+#include "other_user.h"
 
 namespace {
 
@@ -81,6 +84,19 @@ TEST(SloggerTest, WithoutALoggerRecordsGoToTheFallbackFile) {
     auto records = hu::slog::readFile(hu::slog::fallbackPath());
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("nobody listens", records[0].text);
+
+    // The file kept open between records is given up once it has lost its name, and each
+    // HU_ROOT has its own.
+    ASSERT_EQ(0, unlink(hu::slog::fallbackPath().c_str()));
+    EXPECT_GT(slogf(8, _SLOG_INFO, "after removal"), 0);
+    records = hu::slog::readFile(hu::slog::fallbackPath());
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("after removal", records[0].text);
+    TempRoot other;
+    EXPECT_GT(slogf(8, _SLOG_INFO, "another root"), 0);
+    records = hu::slog::readFile(hu::slog::fallbackPath());
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("another root", records[0].text);
 }
 
 // A logger that stops reading holds a sender up once, not for every record, and loses nothing:
@@ -163,6 +179,41 @@ TEST(SloggerTest, ARecordPastTheLimitIsCutWithAMark) {
     EXPECT_EQ(std::string(kLimit - hu::slog::kWireHeaderSize - 1, 'x'), records[0].text);
     EXPECT_EQ(std::string(kLimit - hu::slog::kWireHeaderSize, 'x') + " [cut: 66536 bytes sent, 65536 kept]",
               records[1].text);
+}
+
+}  // namespace
+
+namespace {
+
+// The log file with a link (nobody's) at its name, in a directory of root's or of nobody's:
+// the logger refuses to start (naming the directory when it is not to be trusted), and the
+// file linked to stays as it was.
+TEST(SloggerTest, NeverWritesThroughAPlantedLink) {
+    HU_SKIP_UNLESS_ROOT();
+    for (const bool foreignDirectory : {false, true}) {
+        SCOPED_TRACE(foreignDirectory ? "nobody's var/log" : "root's var/log");
+        TempRoot root;
+        const std::string victim = root.path() + "/victim", log = root.path() + "/var/log";
+        hu::testing::writeFile(victim, "as it was\n");
+        ASSERT_EQ(0, chmod(victim.c_str(), 0600));
+        ASSERT_TRUE(hu::makeDirs(log));
+        ASSERT_EQ(0, symlink(victim.c_str(), (log + "/slog").c_str()));
+        ASSERT_TRUE(hu::testing::handToNobody(log + "/slog"));
+        if (foreignDirectory) {
+            ASSERT_TRUE(hu::testing::handToNobody(log));
+        }
+
+        auto logger = hu::testing::run({hu::testing::binPath("slogger")}, "", {});
+        EXPECT_EQ(1, logger.exit_code);
+        const std::string said = foreignDirectory ? "slogger: not using directory " + log +
+                                                        ": owner nobody (uid 65534), mode 0755 (it must be owned "
+                                                        "by root and writable by its owner only)\n"
+                                                  : "slogger: cannot open " + log + "/slog: Too many levels of "
+                                                                                    "symbolic links\n";
+        EXPECT_EQ(said, logger.err.substr(0, said.size()));
+        EXPECT_EQ("as it was\n", hu::testing::readFile(victim));
+        EXPECT_NE(0, access(root.host("/dev/slog").c_str(), F_OK));
+    }
 }
 
 }  // namespace

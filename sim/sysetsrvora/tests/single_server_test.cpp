@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "hu_testing.h"
+#include "other_user.h"
 #include "pagewriter/page_writer.h"
 #include "piq/QFPIQFrame.h"
 
@@ -100,6 +102,46 @@ TEST_F(SingleServerTest, LockHeldByADeadReaderEndsTheServerWithAnError) {
                              " not taken within 5 s: " + strerror(ETIMEDOUT) + "\n";
     ASSERT_GE(r.err.size(), says.size()) << r.err;
     EXPECT_EQ(says, r.err.substr(r.err.size() - says.size()));
+}
+
+// A page or access object made before the server by another user (its process), or writable
+// by others: the server ends with an error naming the object and its owner, and never writes it.
+TEST_F(SingleServerTest, ForeignPageObjectsEndTheServerWithAnError) {
+    HU_SKIP_UNLESS_ROOT();
+    const struct {
+        bool page, nobodys;
+        mode_t mode;
+        const char* shown;
+    } cases[] = {
+        {true, true, 0644, "nobody (uid 65534), mode 0644"},
+        {true, false, 0666, "root (uid 0), mode 0666"},
+        {false, true, 0600, "nobody (uid 65534), mode 0600"},
+        {false, false, 0622, "root (uid 0), mode 0622"},
+    };
+    for (const auto& c : cases) {
+        const std::string& object = c.page ? pageName : lockName;
+        SCOPED_TRACE(object + " " + c.shown);
+        hu::pagewriter::PageWriter::remove(pageName, lockName);
+        auto make = [&] {
+            const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0);
+            const bool made = fd >= 0 && fchmod(fd, c.mode) == 0 && ftruncate(fd, 8192) == 0;
+            if (fd >= 0) close(fd);
+            return made ? 0 : 1;
+        };
+        ASSERT_EQ(0, c.nobodys ? hu::testing::runAsNobody(make) : make());
+        auto server = hu::testing::run({hu::testing::binPath("sysetsrvora")}, "", options(root.path()));
+        EXPECT_EQ(1, server.exit_code);
+        EXPECT_EQ("sysetsrvora: cannot write the page " + pageName + ": not using shared memory object " + object +
+                      ": owner " + c.shown + " (it must be owned by root and writable by its owner only)\n",
+                  server.err);
+        // Nothing was written into it.
+        const int fd = shm_open(object.c_str(), O_RDONLY, 0);
+        ASSERT_GE(fd, 0);
+        uint8_t bytes[64] = {};
+        EXPECT_EQ(static_cast<ssize_t>(sizeof bytes), pread(fd, bytes, sizeof bytes, 0));
+        close(fd);
+        EXPECT_EQ(std::string(sizeof bytes, '\0'), std::string(bytes, bytes + sizeof bytes));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "catalogue_rules.h"
 #include "checked_file.h"
 #include "hu_testing.h"
+#include "other_user.h"
 #include "partition_storage.h"
 
 namespace {
@@ -154,6 +156,72 @@ TEST_F(PartitionStorageTest, AcceptedChangesRecordReadsBackOrIsReportedDamaged) 
     EXPECT_TRUE(storage.acceptedRecordDamaged());
     EXPECT_EQ(-1, storage.acceptedChangeId());
     EXPECT_TRUE(storage.accepted().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every file the server stores, with a link (nobody's) left at its name or at the name of its
+// temporary file: the file linked to stays as it was, the store goes into a file of its own
+// that only the server can read, and a link is never read as stored data.
+TEST_F(PartitionStorageTest, NoStoredFileIsWrittenOrReadThroughALink) {
+    HU_SKIP_UNLESS_ROOT();
+    const struct {
+        const char* file;
+        std::function<bool(PartitionStorage&, std::string&)> store;
+    } files[] = {
+        {"flash.part", [&](PartitionStorage& s, std::string& e) { return s.write(DSYSDorerTypes::Flash, {vin}, e); }},
+        {"eeprom.part", [](PartitionStorage& s, std::string& e) { return s.write(DSYSDorerTypes::Eeprom, {}, e); }},
+        {"adjust.part", [](PartitionStorage& s, std::string& e) { return s.write(DSYSDorerTypes::Adjust, {}, e); }},
+        {"early.part", [](PartitionStorage& s, std::string& e) { return s.write(DSYSDorerTypes::Early, {}, e); }},
+        {"changeid", [](PartitionStorage& s, std::string& e) { return s.writeLastChangeId(5, e); }},
+        {"accepted", [](PartitionStorage& s, std::string& e) { return s.writeAccepted(5, {}, e); }},
+    };
+    const std::string victim = root.path() + "/victim";
+    writeFile(victim, "as it was\n");
+    ASSERT_EQ(0, chmod(victim.c_str(), 0600));
+    std::string error;
+    PartitionStorage storage(dir);
+    ASSERT_TRUE(storage.prepare(error)) << error;
+    for (const auto& f : files) {
+        for (const std::string suffix : {".tmp", ""}) {
+            const std::string path = dir + "/" + f.file, link = path + suffix;
+            SCOPED_TRACE(link);
+            unlink(path.c_str());
+            ASSERT_EQ(0, symlink(victim.c_str(), link.c_str()));
+            ASSERT_TRUE(hu::testing::handToNobody(link));
+            Bytes content;
+            if (suffix.empty()) {
+                EXPECT_EQ(FileRead::kUnreadable, readCheckedFile(path, content));
+            }
+            EXPECT_TRUE(f.store(storage, error)) << error;
+            EXPECT_EQ("as it was\n", readFile(victim));
+            struct stat info {};
+            ASSERT_EQ(0, lstat(path.c_str(), &info));
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(0600u, info.st_mode & 07777);
+            EXPECT_FALSE(exists(path + ".tmp"));
+        }
+    }
+}
+
+// A data directory in another user's hands, or open to others, is not used.
+TEST_F(PartitionStorageTest, ForeignOrOpenDataDirectoryIsRefused) {
+    HU_SKIP_UNLESS_ROOT();
+    const std::function<bool(const std::string&)> spoilers[] = {
+        hu::testing::handToNobody,
+        [](const std::string& d) { return chmod(d.c_str(), 0775) == 0; },
+    };
+    for (const auto& spoil : spoilers) {
+        const std::string data = dir + std::to_string(&spoil - spoilers);
+        ASSERT_EQ(0, mkdir(data.c_str(), 0755));
+        ASSERT_TRUE(spoil(data));
+        PartitionStorage storage(data);
+        std::string error;
+        EXPECT_FALSE(storage.prepare(error));
+        EXPECT_EQ("cannot use the data directory " + data, error);
+    }
 }
 
 }  // namespace

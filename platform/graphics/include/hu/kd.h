@@ -29,7 +29,6 @@ KDint kdMain(KDint argc, const KDchar* const* argv);
 
 // A window for surfaces of config on display. Null on failure (kdGetError tells why).
 KDWindow* kdCreateWindow(EGLDisplay display, EGLConfig config, void* eventuser);
-KDint kdDestroyWindow(KDWindow* window);
 // Properties take effect when the window is realised. 0 on success, -1 on failure.
 KDint kdSetWindowPropertyiv(KDWindow* window, KDint pname, const KDint32* param);
 KDint kdSetWindowPropertycv(KDWindow* window, KDint pname, const KDchar* param);

@@ -193,6 +193,34 @@ TEST_F(DictionarySearch, SearchesStartBelowTheStartNode) {
     EXPECT_GE(cdmm.size(), 2u);
 }
 
+// A plain name is looked up, not walked for: the lookup must give what the walk gives, for every
+// name the dictionary holds (some of them several times) and for each kind mask.
+TEST_F(DictionarySearch, PlainNameGivesTheWalksNodesInItsOrder) {
+    DorerDataNodeList all;
+    ASSERT_TRUE(DorerDataDictionary::findByKind(mRoot, false, DorerDataNode::AnyKind, all));
+    std::set<std::string> seen;
+    size_t repeated = 0;
+    for (const DorerDataNodeRef& node : all) {
+        const std::string name = node->getName().str();
+        if (!seen.insert(name).second) {
+            ++repeated;
+            continue;
+        }
+        if (name[0] == '!' || name[0] == ']') continue;
+        const std::string walked = "[" + name.substr(0, 1) + "]" + name.substr(1);  // same names, by the walk
+        for (uint32_t mask : {uint32_t(DorerDataNode::AnyKind), uint32_t(DorerDataNode::Cb), uint32_t(DorerDataNode::Key)}) {
+            DorerDataNodeList exact, walk;
+            EXPECT_EQ(DorerDataDictionary::findByName(mRoot, name.c_str(), mask, exact),
+                      DorerDataDictionary::findByName(mRoot, walked.c_str(), mask, walk));
+            ASSERT_EQ(exact, walk) << name << " kinds " << mask;
+        }
+    }
+    EXPECT_GT(repeated, 0u);
+    DorerDataNodeList found;
+    EXPECT_FALSE(DorerDataDictionary::findByName(mRoot, "NoSuchItemName", DorerDataNode::AnyKind, found));
+    EXPECT_FALSE(DorerDataDictionary::findByName(mRoot, "root", DorerDataNode::AnyKind, found));
+}
+
 TEST_F(DictionarySearch, ByKindAllOrChildrenOnly) {
     DorerDataNodeList found;
     ASSERT_TRUE(DorerDataDictionary::findByKind(mRoot, true, DorerDataNode::Cb | DorerDataNode::Key, found));

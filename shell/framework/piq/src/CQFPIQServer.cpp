@@ -96,11 +96,6 @@ void CQFPIQServer::wake() {
     if (mWakePipe[1] >= 0) (void)!write(mWakePipe[1], "w", 1);
 }
 
-size_t CQFPIQServer::getConnectionCount() const {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mConnections.size();
-}
-
 void CQFPIQServer::serve() {
     for (;;) {
         std::vector<pollfd> fds = {{mWakePipe[0], POLLIN, 0}, {mListenFd, POLLIN, 0}};

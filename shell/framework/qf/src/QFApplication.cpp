@@ -43,21 +43,15 @@ Controller& controller() {
     return *c;
 }
 
-// The test aid: a start-up step to fail by its message.
-struct TestAids {
-    std::mutex mutex;
-    std::string failingStep;
+struct SStartupStep {
+    const char* message;
+    bool osError;  // errno is appended
 };
-TestAids& testAids() {
-    static TestAids* t = new TestAids;
-    return *t;
-}
-
-// True when the test aid asks this step to fail.
-bool forcedFailure(const char* message) {
-    std::lock_guard<std::mutex> lock(testAids().mutex);
-    return testAids().failingStep == message;
-}
+constexpr SStartupStep kStartupSteps[] = {
+#define QF_STARTUP_STEP(id, message, osError) {message, osError},
+#include "qf/QFStartupSteps.def"
+#undef QF_STARTUP_STEP
+};
 
 // One service thread with the root-service stub its factory made.
 struct ServiceThread {
@@ -281,9 +275,13 @@ void installMiddleware(const SQFMiddleware* middleware) { gMiddleware = middlewa
 
 int32_t getAPSPartitionId(const char* /*partitionName*/) { return 0; }
 
-void failStartupStep(const char* message) {
-    std::lock_guard<std::mutex> lock(testAids().mutex);
-    testAids().failingStep = message ? message : "";
+SQFStartupFaults& startupFaults() {
+    static SQFStartupFaults* faults = new SQFStartupFaults{};
+    return *faults;
+}
+
+void resetStartupFaults() {
+    for (std::atomic<bool>& fail : startupFaults().mFail) fail = false;
 }
 
 }  // namespace QFApplication
@@ -321,10 +319,18 @@ public:
     }
 
 private:
-    // A step fails when its call failed or the test aid names its message.
-    static bool failed(bool ok, const char* message) { return !ok || forcedFailure(message); }
-    void stepError(const char* message) { mError = QFApplication::startupError(message, mError); }
-    void stepOSError(const char* message) { mError = QFApplication::startupOSError(message, mError); }
+    static bool forced(EQFStartupStep step) { return QFApplication::startupFaults().mFail[step]; }
+    // A step fails when its call failed or the fault table names it; a failed step is reported.
+    bool failed(bool ok, EQFStartupStep step) {
+        if (ok && !forced(step)) return false;
+        stepError(step);
+        return true;
+    }
+    void stepError(EQFStartupStep step) {
+        const SStartupStep& s = kStartupSteps[step];
+        mError = s.osError ? QFApplication::startupOSError(s.message, mError)
+                           : QFApplication::startupError(s.message, mError);
+    }
 
     void announce() {
         const char* processName =
@@ -342,8 +348,7 @@ private:
     // The signal pipe and the intra-thread communication blocks; false when either failed.
     bool setUpProcess() {
         bool environmentOk = true;
-        if (failed(pipe2(gSignalPipe, O_CLOEXEC) == 0, "cannot set up process environment")) {
-            stepOSError("cannot set up process environment");
+        if (failed(pipe2(gSignalPipe, O_CLOEXEC) == 0, eQFStepProcessEnvironment)) {
             environmentOk = false;
         } else {
             struct sigaction action = {};
@@ -353,11 +358,7 @@ private:
             sigaction(SIGTERM, &action, nullptr);
         }
         mCommBytes = mApp.mIntraThreadCommBlocks * kCommBlockSize;
-        if (failed(stackHolds(mCommBytes + 128), "cannot allocate intra thread comm memory")) {
-            stepError("cannot allocate intra thread comm memory");
-        } else {
-            mCommBlocks.reset(new char[mCommBytes + 1]);
-        }
+        if (!failed(stackHolds(mCommBytes + 128), eQFStepCommMemory)) mCommBlocks.reset(new char[mCommBytes + 1]);
         return environmentOk && mCommBlocks;
     }
 
@@ -367,14 +368,9 @@ private:
         bool restartRequested = false;
         // The timer server: component threads run their own timers; the error channel is the
         // watchdog's stop pipe.
-        const bool timerServer = !failed(true, "cannot create timer server");
-        if (!timerServer) stepError("cannot create timer server");
+        const bool timerServer = !failed(true, eQFStepTimerServer);
         int errorChannel[2] = {-1, -1};
-        if (failed(pipe2(errorChannel, O_CLOEXEC) == 0, "cannot create error channel")) {
-            stepOSError("cannot create error channel");
-        } else if (failed(true, "cannot attach to error channel")) {
-            stepOSError("cannot attach to error channel");
-        }
+        if (!failed(pipe2(errorChannel, O_CLOEXEC) == 0, eQFStepErrorChannel)) failed(true, eQFStepErrorChannelAttach);
         auto configurator = setUpFramework(timerServer);
 
         if (mError == 0 && mCommBlocks && timerServer) {
@@ -421,35 +417,26 @@ private:
         CQFComponentInfo::setCurrent(QFComponentMap::findThreadOwner(mApp.mMainThreadName));
         auto configurator = std::make_unique<CQFSystemConfigThreadConfigurator>(mSystem.mGetThreadParam,
                                                                                 mSystem.mThreadNames.size());
-        if (failed(true, "cannot set up threading environment")) {
-            stepError("cannot set up threading environment");
-        } else {
+        if (!failed(true, eQFStepThreadingEnvironment)) {
             QFThreading::setConfigurator(configurator.get());
             configurator->getThreadIndex(mApp.mMainThreadName);
         }
         if (timerServer) {
-            if (mOptions.heartbeatMs > 0 && failed(true, "cannot set up heartbeat facility")) {
-                stepError("cannot set up heartbeat facility");
-            }
-            if (failed(true, "cannot set up watchdog startup suppressor")) {
-                stepError("cannot set up watchdog startup suppressor");
-            }
+            if (mOptions.heartbeatMs > 0) failed(true, eQFStepHeartbeat);
+            failed(true, eQFStepWatchdogSuppressor);
         }
-        if (failed(true, "cannot set up component environment")) stepError("cannot set up component environment");
+        failed(true, eQFStepComponentEnvironment);
         return configurator;
     }
 
     // The controller, the watchdog, the registry and middleware, the trace thread, the PIQ
     // threads and the service threads.
     void startThreads(RoundThreads& t, int stopFd) {
-        if (failed(true, "cannot install application controller")) stepError("cannot install application controller");
+        failed(true, eQFStepApplicationController);
         logInfo("starting startup sequence");
 
         logInfo("starting watchdog thread");
-        if (failed(stopFd >= 0 && startOwned(t.watchdog, [stopFd] { watchdogLoop(stopFd); }),
-                   "cannot start watchdog thread")) {
-            stepOSError("cannot start watchdog thread");
-        }
+        failed(stopFd >= 0 && startOwned(t.watchdog, [stopFd] { watchdogLoop(stopFd); }), eQFStepWatchdogThread);
 
         t.frame = std::make_unique<Frame>();
         t.frame->registry = mRegistry;
@@ -462,12 +449,12 @@ private:
             CQFComponentInfo::setCurrent(QFComponentMap::findThreadOwner(mApp.mTraceThreadName));
             t.traceThread = QFTrace::startThread();
             CQFComponentInfo::setCurrent(previous);
-            if (failed(t.traceThread, "cannot start trace thread")) stepError("cannot start trace thread");
+            failed(t.traceThread, eQFStepTraceThread);
         }
 
         trace("starting PIQ receiver thread");
-        if (failed(true, "cannot create piqrcvMasterChannel")) stepOSError("cannot create piqrcvMasterChannel");
-        if (failed(true, "cannot create piqrcvSubChannel")) stepOSError("cannot create piqrcvSubChannel");
+        failed(true, eQFStepPiqMasterChannel);
+        failed(true, eQFStepPiqSubChannel);
         startPiqThreads(t);
         startServiceThreads(t);
     }
@@ -496,7 +483,7 @@ private:
             t.receiverGate.set(t.receiverGate.stopping);
             receiver.join();
         });
-        if (failed(t.senderStarted, "cannot start piq sender thread")) stepError("cannot start piq sender thread");
+        failed(t.senderStarted, eQFStepPiqSenderThread);
     }
 
     void startServiceThreads(RoundThreads& t) {
@@ -517,10 +504,7 @@ private:
                 s->stub = s->config.mFactory ? s->config.mFactory() : nullptr;
             });
             CQFComponentInfo::setCurrent(previous);
-            if (failed(started, "cannot start service thread")) {
-                stepError("cannot start service thread");
-                continue;
-            }
+            if (failed(started, eQFStepServiceThread)) continue;
             if (component && component->getMapKey() == mApp.mRootAddress) t.frame->root = s;
             t.frame->serviceThreads.push_back(std::move(service));
         }
@@ -532,16 +516,13 @@ private:
     // for a restart.
     bool runApplication(RoundThreads& t, int restartCount) {
         trace("starting application");
-        if (failed(QFOperatingSystem::setCurrentThreadPriority(QFOperatingSystem::sHighestPriority),
-                   "cannot increase root thread priority")) {
-            stepError("cannot increase root thread priority");
-        }
+        failed(QFOperatingSystem::setCurrentThreadPriority(QFOperatingSystem::sHighestPriority), eQFStepRaisePriority);
         if (mError != 0) return false;
-        // The test aid fails this step before the call: a boot cannot be taken back.
-        if (forcedFailure("cannot startup application") ||
+        // A forced failure comes before the call: a boot cannot be taken back.
+        if (forced(eQFStepStartupApplication) ||
             QFApplication::startup(mApp.mRootAddress, restartCount, CQFBootParameter(mOptions.bootParameters), 2,
                                    t.rootInRegistry) != 0) {
-            stepError("cannot startup application");
+            stepError(eQFStepStartupApplication);
             return false;
         }
         t.receiverGate.set(t.receiverGate.unlocked);
@@ -555,10 +536,7 @@ private:
 
     // The service threads, the PIQ threads, the trace thread and the watchdog, in this order.
     void stopThreads(RoundThreads& t, int stopWriteFd) {
-        if (failed(QFOperatingSystem::setCurrentThreadPriority(QFOperatingSystem::sNormalPriority),
-                   "cannot reduce thread priority of root thread")) {
-            stepError("cannot reduce thread priority of root thread");
-        }
+        failed(QFOperatingSystem::setCurrentThreadPriority(QFOperatingSystem::sNormalPriority), eQFStepLowerPriority);
         trace("starting shutdown sequence");
         trace("terminating service threads");
         {
@@ -568,18 +546,14 @@ private:
         t.frame->serviceThreads.clear();
         trace("terminating piq sender thread");
         t.senderGate.set(t.senderGate.stopping);
-        if (failed(!t.senderStarted || t.sender.join(), "cannot join piq sender thread")) {
-            stepError("cannot join piq sender thread");
-        }
+        failed(!t.senderStarted || t.sender.join(), eQFStepJoinPiqSender);
         trace("terminating the TCP piq receiver thread");
         trace("terminating piq receiver thread");
         trace("terminating trace thread");
         if (t.traceThread) QFTrace::stopThread();
         trace("terminating watchdog thread");
         if (stopWriteFd >= 0) (void)!write(stopWriteFd, "x", 1);
-        if (t.watchdog.isStarted() && failed(t.watchdog.join(), "cannot join watchdog thread")) {
-            stepError("cannot join watchdog thread");
-        }
+        if (t.watchdog.isStarted()) failed(t.watchdog.join(), eQFStepJoinWatchdog);
         mCommBlocks.reset(new char[mCommBytes + 1]);
         trace("shutdown sequence finished");
     }

@@ -15,10 +15,6 @@ const int QFOperatingSystem::sNormalPriority = 10;
 const int QFOperatingSystem::sHighestPriority = 63;
 const size_t QFOperatingSystem::sDefaultStackSize = 256 * 1024;
 
-namespace {
-thread_local int tPriority = QFOperatingSystem::sNormalPriority;
-}
-
 void QFOperatingSystem::sleepMs(uint32_t milliseconds) { hu::sleepMs(static_cast<long>(milliseconds)); }
 
 pid_t QFOperatingSystem::getCurrentPID() { return getpid(); }
@@ -78,9 +74,5 @@ int QFOperatingSystem::runShellCommand(const CQFString& commandLine, bool detach
 }
 
 bool QFOperatingSystem::setCurrentThreadPriority(int priority) {
-    if (priority < sNormalPriority || priority > sHighestPriority) return false;
-    tPriority = priority;
-    return true;
+    return priority >= sNormalPriority && priority <= sHighestPriority;
 }
-
-int QFOperatingSystem::getCurrentThreadPriority() { return tPriority; }

@@ -1,5 +1,6 @@
 // The process frame: boot of the root component, exit codes, restart and failed steps.
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ protected:
         QFCommandLineOptions::set(3, argv);
     }
     void TearDown() override {
-        QFApplication::failStartupStep(nullptr);
+        QFApplication::resetStartupFaults();
         QFTrace::configure("");
         unsetenv("QF_TRACE_FILE");
         QFComponentMap::publish({});
@@ -96,34 +97,36 @@ TEST_F(FrameTest, RestartRunsAgainOnlyWithoutAnError) {
 // failures), what was set up is still torn down, and the sequence ends with that value.
 TEST_F(FrameTest, EveryFailedStepIsReportedAndTheSequenceStillTearsDown) {
     struct Step {
+        EQFStartupStep id;
         const char* message;
         int result;
         bool threadsRan;  // the round's threads were started (and so torn down)
         int boots;
     };
     const Step steps[] = {
-        {"cannot set up process environment", -3, false, 0},
-        {"cannot allocate intra thread comm memory", -2, false, 0},
-        {"cannot create timer server", -2, false, 0},
-        {"cannot create error channel", -3, false, 0},
-        {"cannot attach to error channel", -3, false, 0},
-        {"cannot set up threading environment", -2, false, 0},
-        {"cannot set up heartbeat facility", -2, false, 0},
-        {"cannot set up watchdog startup suppressor", -2, false, 0},
-        {"cannot set up component environment", -2, false, 0},
-        {"cannot install application controller", -2, true, 0},
-        {"cannot start watchdog thread", -3, true, 0},
-        {"cannot start trace thread", -2, true, 0},
-        {"cannot create piqrcvMasterChannel", -3, true, 0},
-        {"cannot create piqrcvSubChannel", -3, true, 0},
-        {"cannot start piq sender thread", -2, true, 0},
-        {"cannot start service thread", -2, true, 0},
-        {"cannot increase root thread priority", -2, true, 0},
-        {"cannot startup application", -2, true, 0},
-        {"cannot reduce thread priority of root thread", -2, true, 1},
-        {"cannot join piq sender thread", -2, true, 1},
-        {"cannot join watchdog thread", -2, true, 1},
+        {eQFStepProcessEnvironment, "cannot set up process environment", -3, false, 0},
+        {eQFStepCommMemory, "cannot allocate intra thread comm memory", -2, false, 0},
+        {eQFStepTimerServer, "cannot create timer server", -2, false, 0},
+        {eQFStepErrorChannel, "cannot create error channel", -3, false, 0},
+        {eQFStepErrorChannelAttach, "cannot attach to error channel", -3, false, 0},
+        {eQFStepThreadingEnvironment, "cannot set up threading environment", -2, false, 0},
+        {eQFStepHeartbeat, "cannot set up heartbeat facility", -2, false, 0},
+        {eQFStepWatchdogSuppressor, "cannot set up watchdog startup suppressor", -2, false, 0},
+        {eQFStepComponentEnvironment, "cannot set up component environment", -2, false, 0},
+        {eQFStepApplicationController, "cannot install application controller", -2, true, 0},
+        {eQFStepWatchdogThread, "cannot start watchdog thread", -3, true, 0},
+        {eQFStepTraceThread, "cannot start trace thread", -2, true, 0},
+        {eQFStepPiqMasterChannel, "cannot create piqrcvMasterChannel", -3, true, 0},
+        {eQFStepPiqSubChannel, "cannot create piqrcvSubChannel", -3, true, 0},
+        {eQFStepPiqSenderThread, "cannot start piq sender thread", -2, true, 0},
+        {eQFStepServiceThread, "cannot start service thread", -2, true, 0},
+        {eQFStepRaisePriority, "cannot increase root thread priority", -2, true, 0},
+        {eQFStepStartupApplication, "cannot startup application", -2, true, 0},
+        {eQFStepLowerPriority, "cannot reduce thread priority of root thread", -2, true, 1},
+        {eQFStepJoinPiqSender, "cannot join piq sender thread", -2, true, 1},
+        {eQFStepJoinWatchdog, "cannot join watchdog thread", -2, true, 1},
     };
+    ASSERT_EQ(static_cast<size_t>(eQFStartupStepCount), std::size(steps)) << "a step the table leaves out";
     const char* argv[] = {"frame", "-QFwatchdog", "-QFheartbeat=100", "--option"};
     QFCommandLineOptions::set(4, argv);
     gOnBoot = [](int) { QFApplication::shutdown(0); };
@@ -131,7 +134,8 @@ TEST_F(FrameTest, EveryFailedStepIsReportedAndTheSequenceStillTearsDown) {
         SCOPED_TRACE(step.message);
         hu::testing::writeFile(mTraceFile, "");
         gBoots = 0;
-        QFApplication::failStartupStep(step.message);
+        QFApplication::resetStartupFaults();
+        QFApplication::startupFaults().mFail[step.id] = true;
         EXPECT_EQ(step.result, run());
         EXPECT_EQ(step.boots, gBoots.load());
         const std::string t = traces();

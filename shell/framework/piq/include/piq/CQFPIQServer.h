@@ -77,8 +77,6 @@ public:
     // Forgets an attribute's value and notifies the subscribers with 515.
     void invalidate(const CQFString& interfaceName, uint32_t updateId);
 
-    size_t getConnectionCount() const;
-
 private:
     struct SImport;
     struct SConnection;

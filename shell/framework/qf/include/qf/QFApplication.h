@@ -11,6 +11,7 @@
 // "PIQReceive" serves the installed middleware (installMiddleware).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -75,6 +76,19 @@ struct SQFPIQImportEntry {
     uint16_t mVersionMinor;
     FQFResponseEventFactory mResponseFactory;
     FQFRequestEventSerializer mRequestSerializer;
+};
+
+// The steps of the start-up and shutdown sequence that can fail.
+enum EQFStartupStep {
+#define QF_STARTUP_STEP(id, message, osError) id,
+#include "qf/QFStartupSteps.def"
+#undef QF_STARTUP_STEP
+    eQFStartupStepCount
+};
+
+// Test aid: the steps to fail although their call succeeded (see startupFaults).
+struct SQFStartupFaults {
+    std::atomic<bool> mFail[eQFStartupStepCount];
 };
 
 namespace QFApplication {
@@ -164,7 +178,9 @@ void installMiddleware(const SQFMiddleware* middleware);
 // The adaptive-partitioning partition id of a name: the host has one partition, id 0.
 int32_t getAPSPartitionId(const char* partitionName);
 
-// Test aid: a start-up step to fail by its message (null: none).
-void failStartupStep(const char* message);
+// Test aid: the steps made to fail after their call succeeded (the application's boot before
+// it is called, as a boot cannot be taken back); resetStartupFaults clears them all.
+SQFStartupFaults& startupFaults();
+void resetStartupFaults();
 
 }  // namespace QFApplication

@@ -21,10 +21,9 @@ public:
     // does (SIGINT and SIGQUIT ignored meanwhile). With detachInput its standard input is
     // /dev/null, not this process's. The wait status, or -1 when it could not be run.
     static int runShellCommand(const CQFString& commandLine, bool detachInput);
-    // Thread priorities are recorded per thread, not applied: the host gives unprivileged
-    // processes no real-time priorities. True for a priority in [sNormalPriority, sHighestPriority].
+    // Thread priorities are not applied: the host gives unprivileged processes no real-time
+    // priorities. True for a priority in [sNormalPriority, sHighestPriority].
     static bool setCurrentThreadPriority(int priority);
-    static int getCurrentThreadPriority();
 
     static const int sNormalPriority;
     static const int sHighestPriority;

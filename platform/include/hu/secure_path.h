@@ -1,0 +1,38 @@
+// Other users of the host are not trusted: what the programs keep under their root and in
+// POSIX objects must be in the hands of their own user or of root, and no file there is written
+// through a link.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace hu::secure {
+
+// True when only this process's user or root can change what st describes: owned by one of
+// them and writable by nobody else.
+bool trusted(const struct stat& st);
+
+// "" when dir may be relied on, or when it does not exist or is no directory; otherwise one line naming it, its
+// owner and its mode. A link counts only when it, too, belongs to this user or root.
+std::string directoryProblem(const std::string& dir);
+
+// "" when the object st describes may be used; otherwise one line naming it (kind: what it is,
+// such as "shared memory object"), its owner and its mode.
+std::string objectProblem(const char* kind, const std::string& name, const struct stat& st);
+
+// objectProblem() of an existing named semaphore; "" when there is none of that name.
+std::string semaphoreProblem(const std::string& name);
+
+// Writes line to standard error, after the program's name, once per process.
+void tellOnce(const std::string& line);
+
+// open() of a file the program writes: never through a link at its name.
+int openNoFollow(const std::string& host_path, int flags, mode_t mode);
+
+// Creates a temporary file for writing, exclusively; a leftover of an earlier run is removed
+// first (at most once). -1 with errno on failure.
+int createTemporary(const std::string& host_path, mode_t mode);
+
+}  // namespace hu::secure

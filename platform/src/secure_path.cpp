@@ -1,0 +1,95 @@
+#include "hu/secure_path.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+namespace hu::secure {
+
+namespace {
+
+constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+
+bool trustedOwner(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+std::string userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    std::string name = "uid " + std::to_string(uid);
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return std::string(found->pw_name) + " (" + name + ")";
+    }
+    return name;
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string refusal(const std::string& what, const struct stat& st) {
+    const uid_t self = geteuid();
+    const std::string allowed = self == 0 ? "root" : "root or " + userName(self);
+    return "not using " + what + ": owner " + userName(st.st_uid) + ", mode " + modeText(st.st_mode) +
+           " (it must be owned by " + allowed + " and writable by its owner only)";
+}
+
+}  // namespace
+
+bool trusted(const struct stat& st) { return trustedOwner(st.st_uid) && (st.st_mode & kWritableByOthers) == 0; }
+
+std::string directoryProblem(const std::string& dir) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) {
+        if (!trustedOwner(st.st_uid)) return refusal("the link " + dir, st);
+        if (stat(dir.c_str(), &st) != 0) return {};
+    }
+    // What is not a directory fails its use on its own.
+    return !S_ISDIR(st.st_mode) || trusted(st) ? std::string() : refusal("directory " + dir, st);
+}
+
+std::string objectProblem(const char* kind, const std::string& name, const struct stat& st) {
+    return trusted(st) ? std::string() : refusal(std::string(kind) + " " + name, st);
+}
+
+std::string semaphoreProblem(const std::string& name) {
+    // Linux keeps a named semaphore as a file of the shared-memory file system.
+    const std::string file = "/dev/shm/sem." + (name.empty() || name[0] != '/' ? name : name.substr(1));
+    struct stat st {};
+    if (lstat(file.c_str(), &st) != 0) return {};
+    return objectProblem("semaphore", name, st);
+}
+
+void tellOnce(const std::string& line) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!told.insert(line).second) return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+}
+
+int openNoFollow(const std::string& host_path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = open(host_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int createTemporary(const std::string& host_path, mode_t mode) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL;
+    int fd = openNoFollow(host_path, flags, mode);
+    // unlink removes a link itself, never what it points to.
+    if (fd < 0 && errno == EEXIST && unlink(host_path.c_str()) == 0) fd = openNoFollow(host_path, flags, mode);
+    return fd;
+}
+
+}  // namespace hu::secure
