@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +38,28 @@ std::vector<CQFString> argumentVector(const CQFString& arguments) {
     return args;
 }
 
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// The server to start: the one on PATH, else the one installed beside this shell. Looked up
+// before spawning, as a failed exec is not always reported by the spawn (under emulation).
+CQFString serverProgram() {
+    if (onPath(kProgram)) return CQFString(kProgram);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return CQFString(kProgram);
+    const std::string path(self, static_cast<size_t>(n));
+    const std::string beside = path.substr(0, path.rfind('/') + 1) + kProgram;
+    return CQFString(access(beside.c_str(), X_OK) == 0 ? beside : std::string(kProgram));
+}
+
 }  // namespace
 
 CDorerShellCommandSysetsrv::CDorerShellCommandSysetsrv(const CQFString& action, const CQFString& arguments)
@@ -65,7 +89,7 @@ void CDorerShellCommandSysetsrv::start() {
 
 void CDorerShellCommandSysetsrv::startServer() {
     if (sServerPid != -1) return;  // a server of this shell runs already: the result stays "INVALID"
-    sServerPid = QFOperatingSystem::spawnProcess(kProgram, argumentVector(mArguments));
+    sServerPid = QFOperatingSystem::spawnProcess(serverProgram(), argumentVector(mArguments));
     if (sServerPid == -1) {
         mResult = CDorerShellResult(eShellInvalid, CQFString());
     } else {

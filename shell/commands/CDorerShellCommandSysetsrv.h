@@ -1,5 +1,5 @@
 // sysetsrv: starts, stops or restarts the settings server process "sysetsrvora" (found on
-// PATH). Only a server this shell started is recorded, and only that one can be stopped.
+// PATH, else beside the shell's own executable). Only a server this shell started is recorded, and only that one can be stopped.
 #pragma once
 
 #include "CDorerShellCommand.h"
