@@ -149,6 +149,13 @@ void sendLine(const char* kind, const CQFTraceScope& scope, const char* text) {
     sink().send(std::move(line));
 }
 
+// Formats and sends one line; the callers have decided that it is wanted.
+void sendFormattedLine(const char* kind, const CQFTraceScope& scope, const char* fmt, va_list args) {
+    CQFString text;
+    text.vformat(fmt, args);
+    sendLine(kind, scope, text.getCString());
+}
+
 }  // namespace
 
 bool CQFTraceScopeDef::isEnabled() const {
@@ -170,20 +177,16 @@ void CQFTraceScope::sendFormattedMessage(const char* fmt, ...) const {
     if (!isEnabled()) return;
     va_list args;
     va_start(args, fmt);
-    CQFString text;
-    text.vformat(fmt, args);
+    sendFormattedLine("TRACE", *this, fmt, args);
     va_end(args);
-    sendLine("TRACE", *this, text.getCString());
 }
 
 void CQFTraceScope::sendFormattedError(const char* fmt, ...) const {
     if (QFTrace::isDisabled()) return;
     va_list args;
     va_start(args, fmt);
-    CQFString text;
-    text.vformat(fmt, args);
+    sendFormattedLine("ERROR", *this, fmt, args);
     va_end(args);
-    sendLine("ERROR", *this, text.getCString());
 }
 
 namespace QFTrace {
