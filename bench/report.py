@@ -33,6 +33,8 @@ FIGURES = [
      [("bare socket ping-pong", ("hd_dec_bench", "BM_BareSocketRoundTrip"), 1.5)], None),
     ("driver interrupt to client wake-up", ("hd_dec_bench", "BM_InterruptToClientWake"), "us",
      [("the injection alone", ("hd_dec_bench", "BM_InjectionAlone"), 2.0)], None),
+    ("request beside 2,000 idle connections", ("dispatch_bench", "BM_RoundTripBesideIdleConnections"), "us",
+     [("the same server without them", ("dispatch_bench", "BM_RoundTripAlone"), 2.0)], None),
     ("FlashTerm full redraw", ("flashterm_redraw_bench", "BM_FullRedraw"), "ms",
      [("clear and present", ("flashterm_redraw_bench", "BM_ClearAndPresent"), 2.5)], None),
     ("FlashTerm text messages", ("flashterm_control_bench", "BM_WriteText"), "msg/s", [], None),

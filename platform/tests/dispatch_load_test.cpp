@@ -43,17 +43,6 @@ class DispatchLoadTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(hu::testing::waitForServer("/dev/probe", server_)); }
 
-    // Requests answered per second over `count` devctls on fd.
-    static double rate(int fd, int count) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            int32_t value = i;
-            if (devctl(fd, PROBE_INCREMENT, &value, sizeof value, nullptr) != EOK) return 0;
-        }
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        return count / took.count();
-    }
-
     // A connection the server has to take, with its open request sent and its reply not read.
     int waitingOpen() {
         int fd = hu::unix_socket::connectTo(root_.host("/dev/probe"), SOCK_SEQPACKET);
@@ -82,30 +71,22 @@ protected:
     Process server_{{hu::testing::binPath("probe_server")}};
 };
 
-// Thousands of idle connections neither slow a busy client down much nor keep a new one
-// waiting once they close together.
+// Thousands of idle connections leave a busy client served (what they cost it is measured by
+// bench/dispatch) and do not keep a new one waiting once they close together.
 TEST_F(DispatchLoadTest, IdleConnectionsDoNotSlowTheBusyOnes) {
-    constexpr int kRequests = 2000;
     int busy = hu_open("/dev/probe", O_RDWR);
     ASSERT_GE(busy, 0);
-    // The best of a few rounds on each side, so a moment of load elsewhere on the machine is
-    // not counted.
-    double alone = 0;
-    for (int round = 0; round < 3; ++round) alone = std::max(alone, rate(busy, kRequests));
-
     std::vector<int> idle;
     for (int i = 0; i < kIdle; ++i) {
         int fd = hu_open("/dev/probe", O_RDONLY);
         ASSERT_GE(fd, 0) << "idle connection " << i << ": " << strerror(errno);
         idle.push_back(fd);
     }
-    double crowded = 0;
-    for (int round = 0; round < 3; ++round) crowded = std::max(crowded, rate(busy, kRequests));
-    double ratio = crowded / alone;
-    std::printf("busy client: %.0f requests/s alone, %.0f with %d idle connections (ratio %.2f)\n", alone, crowded,
-                kIdle, ratio);
-    RecordProperty("ratio_with_idle_connections", std::to_string(ratio));
-    EXPECT_GT(ratio, 0.25);
+    for (int32_t i = 0; i < 2000; ++i) {
+        int32_t value = i;
+        ASSERT_EQ(EOK, devctl(busy, PROBE_INCREMENT, &value, sizeof value, nullptr));
+        ASSERT_EQ(value, i + 1);
+    }
 
     // All of them go at once; a new client is served while the server takes the hang-ups.
     for (int fd : idle) hu_close(fd);

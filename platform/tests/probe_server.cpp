@@ -85,7 +85,9 @@ void onSignal(int) { g_stop = 1; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Another path lets a test run two of them side by side.
+    const char* path = argc > 1 ? argv[1] : "/dev/probe";
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -106,7 +108,7 @@ int main() {
     io.notify = onNotify;
     static iofunc_attr_t handle;
     iofunc_attr_init(&handle, S_IFNAM | 0666, nullptr, nullptr);
-    if (resmgr_attach(dpp, &attr, "/dev/probe", _FTYPE_ANY, 0, &connect, &io, &handle) < 0) {
+    if (resmgr_attach(dpp, &attr, path, _FTYPE_ANY, 0, &connect, &io, &handle) < 0) {
         std::perror("resmgr_attach");
         return 1;
     }
