@@ -17,8 +17,8 @@
 #include "hu/interrupt_line.h"
 #include "hu/neutrino.h"
 #include "hu/path.h"
-#include "hu/secure_path.h"
 #include "hu/unix_socket.h"
+#include "kept_file.h"
 #include "timeout.h"
 
 namespace {
@@ -36,27 +36,50 @@ std::mutex g_mutex;
 std::map<int, Attachment> g_attachments;  // by attach id
 int g_next_id = 1;
 
-std::string socketPath(int intr) { return hu::resolveForCreate("/dev/irq/" + std::to_string(intr)); }
-std::string levelPath(int intr) { return hu::resolveForCreate("/dev/irq/" + std::to_string(intr) + ".level"); }
+std::string targetPath(int intr) { return "/dev/irq/" + std::to_string(intr); }
+std::string socketPath(int intr) { return hu::resolveForCreate(targetPath(intr)); }
 
+// What this process keeps of a line it raises or looks at: its level file open, and the address
+// of its socket under the root it was resolved for. An edge then costs a write and a datagram,
+// not paths resolved, directories made and files opened and closed.
+struct Line {
+    explicit Line(int intr) : level(targetPath(intr) + ".level", O_RDWR | O_CREAT | O_CLOEXEC) {}
+    hu::KeptFile level;
+    bool edge_known = false;
+    std::string edge_root;
+    sockaddr_un edge_address{};
+};
+
+std::mutex g_lines_mutex;  // taken after g_mutex where both are held
+std::map<int, Line> g_lines;
+int g_edge_socket = -1;  // unbound: each edge is sent to its line's address
+
+Line& lineOf(int intr) { return g_lines.try_emplace(intr, intr).first->second; }
 
 void setLevel(int intr, char level) {
-    int fd = hu::secure::openNoFollow(levelPath(intr), O_WRONLY | O_CREAT, 0644);
+    std::lock_guard<std::mutex> lock(g_lines_mutex);
+    int fd = lineOf(intr).level.fd();
     if (fd < 0) return;
     ssize_t written = pwrite(fd, &level, 1, 0);
     (void)written;
-    close(fd);
 }
 
 void sendEdge(int intr) {
-    sockaddr_un addr;
-    if (!hu::unix_socket::address(socketPath(intr), &addr)) return;
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    std::lock_guard<std::mutex> lock(g_lines_mutex);
+    Line& line = lineOf(intr);
+    const std::string root = hu::root();
+    if (!line.edge_known || line.edge_root != root) {
+        line.edge_root = root;
+        const std::string path = hu::resolve(targetPath(intr));
+        line.edge_known = !path.empty() && hu::unix_socket::address(path, &line.edge_address);
+        if (!line.edge_known) return;
+    }
+    if (g_edge_socket < 0) g_edge_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (g_edge_socket < 0) return;
     char edge = 1;
     // Nobody attached (or the queue is full of earlier edges): the level still tells.
-    sendto(fd, &edge, 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    close(fd);
+    sendto(g_edge_socket, &edge, 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&line.edge_address),
+           sizeof line.edge_address);
 }
 
 void drain(int fd) {
@@ -77,12 +100,10 @@ void assertLine(int intr) {
 void deassertLine(int intr) { setLevel(intr, 0); }
 
 bool isAsserted(int intr) {
-    int fd = open(levelPath(intr).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    std::lock_guard<std::mutex> lock(g_lines_mutex);
+    int fd = lineOf(intr).level.fd();
     char level = 0;
-    bool asserted = pread(fd, &level, 1, 0) == 1 && level != 0;
-    close(fd);
-    return asserted;
+    return fd >= 0 && pread(fd, &level, 1, 0) == 1 && level != 0;
 }
 
 void pulse(int intr) { sendEdge(intr); }
@@ -111,7 +132,7 @@ int InterruptDetach(int id) {
         errno = EINVAL;
         return -1;
     }
-    unlink(socketPath(it->second.intr).c_str());
+    unlink(hu::resolve(targetPath(it->second.intr)).c_str());
     close(it->second.fd);
     g_attachments.erase(it);
     return 0;

@@ -23,10 +23,9 @@ int KeptFile::fd() {
     }
     root_set_ = root != nullptr;
     root_ = root != nullptr ? root : "";
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     // The directories are made only when missing; a link planted at the name is never followed.
-    fd_ = hu::secure::openNoFollow(hu::resolve(target_), flags, 0644);
-    if (fd_ < 0 && errno == ENOENT) fd_ = hu::secure::openNoFollow(hu::resolveForCreate(target_), flags, 0644);
+    fd_ = hu::secure::openNoFollow(hu::resolve(target_), flags_, 0644);
+    if (fd_ < 0 && errno == ENOENT) fd_ = hu::secure::openNoFollow(hu::resolveForCreate(target_), flags_, 0644);
     return fd_;
 }
 

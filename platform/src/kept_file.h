@@ -1,26 +1,31 @@
-// A log file of the host root kept open between appends, so that a record costs a write and a
-// look at the file, not a path resolved, directories made and the file opened and closed. It is
-// opened again when HU_ROOT names another root or the file has lost its name (removed or
-// replaced). The caller serialises the calls.
+// A file of the host root kept open between uses (a log appended to, an interrupt line's level),
+// so that a record costs a write and a look at the file, not a path resolved, directories made
+// and the file opened and closed. It is opened again when HU_ROOT names another root or the file
+// has lost its name (removed or replaced). The caller serialises the calls.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
+#include <utility>
 
 namespace hu {
 
 class KeptFile {
 public:
-    explicit KeptFile(const char* target_path) : target_(target_path) {}
+    explicit KeptFile(std::string target_path, int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC)
+        : target_(std::move(target_path)), flags_(flags) {}
     KeptFile(const KeptFile&) = delete;
     KeptFile& operator=(const KeptFile&) = delete;
 
-    // The file open for appending, or -1 with errno set.
+    // The file open with the flags given, or -1 with errno set.
     int fd();
     // Appends the bytes in one write; false when they did not all go.
     bool append(const char* bytes, size_t size);
 
 private:
-    const char* target_;
+    const std::string target_;
+    const int flags_;
     int fd_ = -1;
     bool root_set_ = false;
     std::string root_;  // HU_ROOT when fd_ was opened
