@@ -6,11 +6,24 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "hu/path.h"
 #include "hu/secure_path.h"
 
 namespace hu {
+
+namespace {
+
+constexpr long kRetryPauseMs = 1000;
+
+long monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 int KeptFile::fd() {
     const char* root = std::getenv("HU_ROOT");
@@ -20,17 +33,21 @@ int KeptFile::fd() {
         if (same_root && fstat(fd_, &st) == 0 && st.st_nlink > 0) return fd_;
         close(fd_);
         fd_ = -1;
+    } else if (same_root && failure_ != 0 && monotonicMs() < retry_at_ms_) {
+        errno = failure_;
+        return -1;
     }
     root_set_ = root != nullptr;
     root_ = root != nullptr ? root : "";
     // The directories are made only when missing; a link planted at the name is never followed.
     fd_ = hu::secure::openNoFollow(hu::resolve(target_), flags_, 0644);
     if (fd_ < 0 && errno == ENOENT) fd_ = hu::secure::openNoFollow(hu::resolveForCreate(target_), flags_, 0644);
+    failure_ = fd_ < 0 ? errno : 0;
+    if (fd_ < 0) retry_at_ms_ = monotonicMs() + kRetryPauseMs;  // errno stays as the open left it
     return fd_;
 }
 
-bool KeptFile::append(const char* bytes, size_t size) {
-    const int file = fd();
+bool KeptFile::appendTo(int file, const char* bytes, size_t size) {
     if (file < 0) return false;
     ssize_t written;
     do {

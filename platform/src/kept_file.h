@@ -1,7 +1,9 @@
 // A file of the host root kept open between uses (a log appended to, an interrupt line's level),
 // so that a record costs a write and a look at the file, not a path resolved, directories made
 // and the file opened and closed. It is opened again when HU_ROOT names another root or the file
-// has lost its name (removed or replaced). The caller serialises the calls.
+// has lost its name (removed or replaced). A file that cannot be opened is tried again after a
+// pause, not for every record: a log that cannot be written must not slow its writers down.
+// The caller serialises the calls.
 #pragma once
 
 #include <fcntl.h>
@@ -21,12 +23,17 @@ public:
     // The file open with the flags given, or -1 with errno set.
     int fd();
     // Appends the bytes in one write; false when they did not all go.
-    bool append(const char* bytes, size_t size);
+    bool append(const char* bytes, size_t size) { return appendTo(fd(), bytes, size); }
+    // The same on a descriptor fd() returned: a caller that looks first formats nothing for a
+    // file that cannot be written.
+    static bool appendTo(int fd, const char* bytes, size_t size);
 
 private:
     const std::string target_;
     const int flags_;
     int fd_ = -1;
+    int failure_ = 0;       // errno of the last failed open under root_, 0: none
+    long retry_at_ms_ = 0;  // monotonic time after which it is tried again
     bool root_set_ = false;
     std::string root_;  // HU_ROOT when fd_ was opened
 };

@@ -108,9 +108,11 @@ bool sendToLogger(const char* datagram, size_t size) {
 // A process without its logger logs every record here (under g_lock).
 hu::KeptFile g_fallback("/var/log/slog.fallback");
 
-bool appendToFallback(const hu::slog::Record& record) {
-    std::string line = hu::slog::formatLine(record) + "\n";
-    return g_fallback.append(line.data(), line.size());
+bool appendToFallback(int64_t time_ns, int32_t pid, int opcode, int severity, const char* text, size_t length) {
+    const int fd = g_fallback.fd();
+    if (fd < 0) return false;  // nothing to format for
+    std::string line = hu::slog::formatLine({time_ns, pid, opcode, severity, std::string(text, length)}) + "\n";
+    return hu::KeptFile::appendTo(fd, line.data(), line.size());
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ int vslogf(int opcode, int severity, const char* fmt, va_list args) {
 
     pthread_mutex_lock(&g_lock);
     bool delivered = sendToLogger(datagram, size) ||
-                     appendToFallback({time_ns, pid, opcode, severity, std::string(text, static_cast<size_t>(length))});
+                     appendToFallback(time_ns, pid, opcode, severity, text, static_cast<size_t>(length));
     int saved = errno;
     pthread_mutex_unlock(&g_lock);
     if (!delivered) {

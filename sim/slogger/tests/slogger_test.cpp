@@ -99,6 +99,21 @@ TEST(SloggerTest, WithoutALoggerRecordsGoToTheFallbackFile) {
     EXPECT_EQ("another root", records[0].text);
 }
 
+// A fallback file that cannot be opened fails its records (none is said to be written) and is
+// tried again after a pause, not for every record; once it can be, records land in it again.
+TEST(SloggerTest, AnUnwritableFallbackFailsItsRecordsAndIsTriedAgainLater) {
+    TempRoot root;
+    const std::string fallback = hu::slog::fallbackPath();
+    ASSERT_TRUE(hu::makeDirs(fallback));  // a directory at its name
+    EXPECT_EQ(-1, slogf(8, _SLOG_INFO, "lost"));
+    EXPECT_EQ(-1, slogf(8, _SLOG_INFO, "lost too"));
+    ASSERT_EQ(0, rmdir(fallback.c_str()));
+    ASSERT_TRUE(hu::testing::waitUntil([] { return slogf(8, _SLOG_INFO, "written again") > 0; }));
+    auto records = hu::slog::readFile(fallback);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("written again", records[0].text);
+}
+
 // A logger that stops reading holds a sender up once, not for every record, and loses nothing:
 // what it could not take is in the fallback file.
 TEST(SloggerTest, AStoppedLoggerDoesNotStopItsSenders) {
