@@ -14,6 +14,7 @@ void append(ScreenItem* item) {
         g_state.items = item;
     }
     g_state.last = item;
+    ++g_state.item_count;
 }
 
 }  // namespace
@@ -30,20 +31,25 @@ void append_bar(const std::string& ref, const std::string& name, int progress) {
     item->text = name;
     item->progress = progress;
     append(item);
+    g_state.bars[*item->ref] = item;  // the key's bytes live in the item, which does not move
 }
 
 ScreenItem* find_bar(const char* ref) {
-    const std::string_view wanted(ref);  // measured once; a reference of another length is passed over unread
-    for (ScreenItem* item = g_state.items; item != nullptr; item = item->next) {
-        if (item->ref && *item->ref == wanted) return item;
-    }
-    return nullptr;
+    auto found = g_state.bars.find(ref);
+    return found != g_state.bars.end() ? found->second : nullptr;
 }
 
-int count_items() {
-    int count = 0;
-    for (ScreenItem* item = g_state.items; item != nullptr; item = item->next) ++count;
-    return count;
+int count_items() { return g_state.item_count; }
+
+void clear_items() {
+    while (g_state.items != nullptr) {
+        ScreenItem* next = g_state.items->next;
+        delete g_state.items;
+        g_state.items = next;
+    }
+    g_state.last = nullptr;
+    g_state.item_count = 0;
+    g_state.bars.clear();
 }
 
 void discard_hidden_items(int visible_rows) {
@@ -63,9 +69,13 @@ void discard_hidden_items(int visible_rows) {
             link = &item->next;
             continue;
         }
-        if (item->ref) --bars_to_drop;
+        if (item->ref) {
+            --bars_to_drop;
+            g_state.bars.erase(*item->ref);
+        }
         *link = item->next;
         if (g_state.last == item) g_state.last = previous;
+        --g_state.item_count;
         delete item;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 struct ScreenItem {
     std::optional<std::string> ref;  // present for a progress bar: its identity
@@ -20,6 +22,10 @@ struct TerminalState {
     int tick_count = 0;
     ScreenItem* items = nullptr;  // oldest first
     ScreenItem* last = nullptr;
+    int item_count = 0;
+    // The bars by reference name (each name once): a bar is found without walking the list,
+    // which holds hundreds of kept bars for a client that makes bar after bar.
+    std::unordered_map<std::string_view, ScreenItem*> bars;
 };
 
 extern TerminalState g_state;
@@ -29,6 +35,8 @@ void append_bar(const std::string& ref, const std::string& name, int progress);
 // The bar with this reference name (exact comparison), or null.
 ScreenItem* find_bar(const char* ref);
 int count_items();
+// Frees every item: an empty list.
+void clear_items();
 
 // Hidden bars kept beyond the visible rows: enough for any flashing session, and a bound for a
 // client that creates bar after bar.

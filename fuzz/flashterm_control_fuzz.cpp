@@ -54,11 +54,7 @@ void setGlyphs() {
 }
 
 void clearState() {
-    for (ScreenItem* item = g_state.items; item != nullptr;) {
-        ScreenItem* next = item->next;
-        delete item;
-        item = next;
-    }
+    clear_items();
     g_state = TerminalState{};
 }
 
@@ -108,6 +104,9 @@ Census checkList(int limit, int usable, const std::string* ref) {
         last = item;
     }
     FUZZ_CHECK(g_state.last == last);
+    // The count and the index of bars agree with the list.
+    FUZZ_CHECK(g_state.item_count == census.items);
+    FUZZ_CHECK(g_state.bars.size() == static_cast<size_t>(census.bars));
     if (g_state.status_text) FUZZ_CHECK(hasNoNul(*g_state.status_text));
     return census;
 }

@@ -24,14 +24,7 @@ protected:
         create_render_context(kWidth, 480);
     }
 
-    void SetUp() override {
-        while (g_state.items != nullptr) {
-            ScreenItem* next = g_state.items->next;
-            delete g_state.items;
-            g_state.items = next;
-        }
-        g_state.last = nullptr;
-    }
+    void SetUp() override { clear_items(); }
 
     static std::vector<std::string> lines() {
         std::vector<std::string> texts;
