@@ -52,13 +52,11 @@ DorerPageSource g_source = {};
 // The identity of the named object; false when it cannot be opened (none at the moment). No
 // log line: asking is routine.
 bool objectIdOf(const char* name, DorerObjectId* id) {
-    const int fd = DorerPageOs_calls().shmOpen(name, O_RDONLY, 0);
-    if (fd < 0) return false;
-    struct stat info {};
-    const bool known = fstat(fd, &info) == 0;
-    DorerPageOs_calls().close(fd);
-    if (known) *id = {info.st_dev, info.st_ino};
-    return known;
+    dev_t device;
+    ino_t inode;
+    if (!DorerPageOs_objectIdentity(name, &device, &inode)) return false;
+    *id = {device, inode};
+    return true;
 }
 
 // True when a name now stands for another object than the one mapped. A name that is gone

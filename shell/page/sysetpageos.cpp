@@ -151,6 +151,28 @@ off_t DorerPageOs_objectSize(int fd) {
     return fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
+bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode) {
+    // Where this host's shm_open keeps its objects, opened once.
+    static const int kDirectory = open("/dev/shm", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (name == nullptr) return false;
+    const char* base = name;
+    while (*base == '/') ++base;
+    struct stat info {};
+    bool known;
+    if (kDirectory >= 0 && *base != '\0' && std::strchr(base, '/') == nullptr) {
+        known = fstatat(kDirectory, base, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    } else {
+        const int fd = g_calls.shmOpen(name, O_RDONLY, 0);
+        known = fd >= 0 && fstat(fd, &info) == 0;
+        if (fd >= 0) g_calls.close(fd);
+    }
+    if (known) {
+        *device = info.st_dev;
+        *inode = info.st_ino;
+    }
+    return known;
+}
+
 int DorerPageOs_lockWaitSeconds() {
     const double seconds = std::ceil(kDorerLockWaitSeconds * QFTimeScale::get());
     return seconds < 1 ? 1 : static_cast<int>(seconds);

@@ -29,6 +29,11 @@ int DorerPageOs_unmap(const void* address, size_t size);
 // Size of the object behind fd, or -1.
 off_t DorerPageOs_objectSize(int fd);
 
+// The identity (device and inode) of the shared-memory object a name stands for; false when it
+// stands for none. Asked on every refresh, so it is one look in the host's directory of such
+// objects, not an open, a stat and a close.
+bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode);
+
 // How long the page code waits for a lock or semaphore shared with other processes, in whole
 // seconds (kDorerLockWaitSeconds, scaled by the framework's time scale, at least 1).
 int DorerPageOs_lockWaitSeconds();
