@@ -23,7 +23,7 @@ FIGURES = [
     ("cfgshell start-up to first prompt", ("cfgshell_bench", "BM_StartupToPrompt"), "ms", [], None),
     ("item read from the page copy", ("page_bench", "BM_ItemReadFromCopy"), "ns", [], ("<=", 50)),
     ("page refresh (8 KiB)", ("minus", ("page_bench", "BM_WriteAndRefresh"), ("page_bench", "BM_WriteAlone")), "us",
-     [("copy + one log record", ("page_bench", "BM_CopyAndLogFloor"), 1.0),
+     [("copy + one log record + two name looks", ("page_bench", "BM_CopyAndLogFloor"), 1.0),
       ("plain copy", ("page_bench", "BM_CopyPage"), None)], None),
     ("findByName over the whole tree", ("catalogue_bench", "BM_FindByNameWholeTree"), "us",
      [("walk matching every node", ("catalogue_bench", "BM_WalkWholeTreeFloor"), 0.5)], None),

@@ -2,9 +2,12 @@
 // one refresh that copies the 8 KiB page after the writer announced a change. The refresh is
 // measured as a write followed by a refresh against the write alone (pausing the clock around
 // the write would measure the pause); its floor is a plain copy of the page plus the one
-// system-log record each new copy logs, sent to a logger that only drains its socket.
+// system-log record each new copy logs, sent to a logger that only drains its socket, plus one
+// look at each of the two object names (a reader must see a page made anew under its name).
 // The page, the access object and the logger socket are private to this run.
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -122,10 +125,13 @@ void BM_WriteAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMicrosecond);
 
-// The refresh's floor: a plain copy of the same 8 KiB and one send of a record of the size
-// of the one a new copy logs, on a socket connected to the same logger.
+// The refresh's floor: a plain copy of the same 8 KiB, one send of a record of the size of the
+// one a new copy logs, on a socket connected to the same logger, and a look at the page's and
+// the lock's names in the shared-memory directory.
 void BM_CopyAndLogFloor(benchmark::State& state) {
-    shared();
+    Page& p = shared();
+    const int shm = open("/dev/shm", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
     std::vector<uint8_t> from(kDorerPageSize, 0x5a), to(kDorerPageSize);
     std::vector<char> record =
         hu::slog::encode({0, getpid(), 0x100002, 5, "DorerPage version = 1, lookup table size = 582"});
@@ -138,8 +144,11 @@ void BM_CopyAndLogFloor(benchmark::State& state) {
         benchmark::ClobberMemory();
         while (send(fd, record.data(), record.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
+        benchmark::DoNotOptimize(fstatat(shm, p.name.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW));
+        benchmark::DoNotOptimize(fstatat(shm, p.lock.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW));
     }
     close(fd);
+    close(shm);
 }
 BENCHMARK(BM_CopyAndLogFloor)->Unit(benchmark::kMicrosecond);
 
