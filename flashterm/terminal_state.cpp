@@ -1,5 +1,6 @@
 #include "terminal_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -49,33 +50,45 @@ void clear_items() {
     }
     g_state.last = nullptr;
     g_state.item_count = 0;
+    g_state.kept_hidden = 0;
+    g_state.last_kept_hidden = nullptr;
     g_state.bars.clear();
 }
 
 void discard_hidden_items(int visible_rows) {
-    int hidden = count_items() - (visible_rows > 0 ? visible_rows : 0);
-    int hidden_bars = 0;
-    int walked = 0;
-    for (const ScreenItem* item = g_state.items; item != nullptr && walked < hidden; item = item->next, ++walked) {
-        if (item->ref) ++hidden_bars;
+    const int hidden = g_state.item_count - std::max(visible_rows, 0);
+    if (hidden < g_state.kept_hidden) {
+        // More rows show than before: the newest kept bars are visible again.
+        g_state.kept_hidden = std::max(hidden, 0);
+        g_state.last_kept_hidden = nullptr;
+        ScreenItem* item = g_state.items;
+        for (int i = 0; i < g_state.kept_hidden; ++i, item = item->next) g_state.last_kept_hidden = item;
+        return;
     }
-    int bars_to_drop = hidden_bars - kKeptHiddenBars;
-    ScreenItem** link = &g_state.items;
-    ScreenItem* previous = nullptr;
-    while (hidden-- > 0 && *link != nullptr) {
+    // What became hidden since the last discard follows the kept bars: its text lines go.
+    ScreenItem* previous = g_state.last_kept_hidden;
+    ScreenItem** link = previous != nullptr ? &previous->next : &g_state.items;
+    for (int newly_hidden = hidden - g_state.kept_hidden; newly_hidden > 0 && *link != nullptr; --newly_hidden) {
         ScreenItem* item = *link;
-        if (item->ref && bars_to_drop <= 0) {
+        if (item->ref) {
+            ++g_state.kept_hidden;
             previous = item;
             link = &item->next;
             continue;
-        }
-        if (item->ref) {
-            --bars_to_drop;
-            g_state.bars.erase(*item->ref);
         }
         *link = item->next;
         if (g_state.last == item) g_state.last = previous;
         --g_state.item_count;
         delete item;
+    }
+    g_state.last_kept_hidden = previous;
+    // The oldest bars beyond the kept number go; the newest kept one and the last item stay.
+    while (g_state.kept_hidden > kKeptHiddenBars) {
+        ScreenItem* oldest = g_state.items;
+        g_state.items = oldest->next;
+        g_state.bars.erase(*oldest->ref);
+        --g_state.kept_hidden;
+        --g_state.item_count;
+        delete oldest;
     }
 }

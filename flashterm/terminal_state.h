@@ -23,6 +23,10 @@ struct TerminalState {
     ScreenItem* items = nullptr;  // oldest first
     ScreenItem* last = nullptr;
     int item_count = 0;
+    // The oldest items that are hidden and kept (all bars, as hidden text lines are freed), and
+    // the newest of them: a discard looks only at what became hidden since the one before.
+    int kept_hidden = 0;
+    ScreenItem* last_kept_hidden = nullptr;
     // The bars by reference name (each name once): a bar is found without walking the list,
     // which holds hundreds of kept bars for a client that makes bar after bar.
     std::unordered_map<std::string_view, ScreenItem*> bars;

@@ -142,6 +142,44 @@ TEST_F(TerminalLayout, HiddenItemsGoExceptTheNewestHiddenBars) {
     EXPECT_EQ(find_bar(("bar" + std::to_string(oldest_kept)).c_str())->progress, oldest_kept);
 }
 
+// The terminal discards after every message and only looks at what became hidden since the
+// last time: that ends with the same items as one discard over everything, also when more rows
+// show than before (kept bars come back into view) and items keep coming.
+TEST_F(TerminalLayout, DiscardingAfterEachItemKeepsWhatOneDiscardKeeps) {
+    struct Step {
+        int bars_and_lines;
+        int rows;
+    };
+    const Step steps[] = {{kKeptHiddenBars + 100, 5}, {0, 55}, {60, 55}, {3, 0}};
+    auto texts = [] {
+        std::vector<std::string> all;
+        for (const ScreenItem* item = g_state.items; item != nullptr; item = item->next) {
+            all.push_back(item->ref ? *item->ref : item->text);
+        }
+        return all;
+    };
+    std::vector<std::vector<std::string>> stepwise, at_once;
+    for (bool each_item : {true, false}) {
+        clear_items();
+        int n = 0;
+        for (const Step& step : steps) {
+            for (int i = 0; i < step.bars_and_lines; ++i, ++n) {
+                append_bar("bar" + std::to_string(n), "name", 0);
+                if (each_item) discard_hidden_items(step.rows);
+                append_text_line("line" + std::to_string(n));
+                if (each_item) discard_hidden_items(step.rows);
+            }
+            discard_hidden_items(step.rows);
+            (each_item ? stepwise : at_once).push_back(texts());
+            EXPECT_EQ(count_items(), static_cast<int>(texts().size()));
+            EXPECT_EQ(g_state.last == nullptr ? "" : g_state.last->ref.value_or(g_state.last->text), texts().back());
+        }
+    }
+    EXPECT_EQ(stepwise, at_once);
+    EXPECT_EQ(stepwise[1], stepwise[0]);  // more rows: nothing comes back, nothing goes
+    EXPECT_EQ(find_bar(stepwise.back().front().c_str()), g_state.items);  // the index follows the list
+}
+
 TEST(TerminalTextChars, Utf8IsDecodedAndAnyOtherByteIsOneLatin1Character) {
     struct Case {
         const char* text;
