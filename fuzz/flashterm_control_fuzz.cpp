@@ -60,6 +60,18 @@ void clearState() {
 
 bool hasNoNul(const std::string& text) { return text.find('\0') == std::string::npos; }
 
+// Equal texts, compared byte by byte outside libFuzzer's memcmp hook: the hook is there to
+// learn from the code under test, and on the checks' many long texts it costs more than the
+// comparison itself.
+__attribute__((no_builtin("memcmp"), no_builtin("bcmp"))) bool checkSameText(const std::string& a,
+                                                                            const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 struct Census {
     int items = 0;
     int lines = 0;
@@ -76,7 +88,7 @@ std::unordered_map<const ScreenItem*, std::string> g_checked_lines;
 
 void checkLine(const ScreenItem* item, int usable) {
     auto checked = g_checked_lines.find(item);
-    if (checked != g_checked_lines.end() && checked->second == item->text) return;
+    if (checked != g_checked_lines.end() && checkSameText(checked->second, item->text)) return;
     FUZZ_CHECK(hasNoNul(item->text));
     FUZZ_CHECK(item->text.find('\n') == std::string::npos);
     bool one_character =
@@ -96,7 +108,7 @@ Census checkList(int limit, int usable, const std::string* ref) {
             ++census.bars;
             FUZZ_CHECK(hasNoNul(item->text));
             FUZZ_CHECK(hasNoNul(*item->ref));
-            if (ref != nullptr && *item->ref == *ref && census.named++ == 0) census.first_named = item;
+            if (ref != nullptr && checkSameText(*item->ref, *ref) && census.named++ == 0) census.first_named = item;
         } else {
             ++census.lines;
             checkLine(item, usable);
