@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,20 +45,28 @@ std::string problemOf(int fd, const std::string& name) {
 }
 
 // Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
-// Another user's semaphore is not waited for (problem() says why).
+// Another user's semaphore is not waited for (problem() says why). While it is held (a short
+// scope) the signals that end a process wait, so a process stopped then gives it back first
+// instead of leaving every other user of the page to wait out the bound.
 class CreationLock {
 public:
     CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
         if (semaphore_ != SEM_FAILED) problem_ = hu::secure::semaphoreProblem(DorerPage_createLockName());
         const timespec until = lockDeadline();
+        // The wait itself stays open to those signals: they end a process that waits.
         if (semaphore_ != SEM_FAILED && problem_.empty() &&
             retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
+            sigset_t ending;
+            sigemptyset(&ending);
+            for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+            pthread_sigmask(SIG_BLOCK, &ending, &previous_mask_);
             held_ = true;
         }
     }
     ~CreationLock() {
         if (held_) retryOnEintr([&] { return sem_post(semaphore_); });
         if (semaphore_ != SEM_FAILED) sem_close(semaphore_);
+        if (held_) pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);  // one that came meanwhile ends it now
     }
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
@@ -68,6 +77,7 @@ private:
     sem_t* semaphore_;
     std::string problem_;
     bool held_ = false;
+    sigset_t previous_mask_{};
 };
 
 bool initialise(AccessObject* object) {
