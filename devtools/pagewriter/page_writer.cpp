@@ -44,29 +44,33 @@ std::string problemOf(int fd, const std::string& name) {
     return hu::secure::objectProblem("shared memory object", name, info);
 }
 
+// The signals that end a process.
+sigset_t endingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    return ending;
+}
+
 // Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
-// Another user's semaphore is not waited for (problem() says why). While it is held (a short
-// scope) the signals that end a process wait, so a process stopped then gives it back first
-// instead of leaving every other user of the page to wait out the bound.
+// Another user's semaphore is not waited for (problem() says why). The signals that end a
+// process are held back from the wait on until the semaphore is posted, so that a process
+// stopped meanwhile gives it back first instead of leaving every other user of the page to
+// wait out the bound; one that comes during the wait still ends it, at the next short slice.
 class CreationLock {
 public:
     CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
         if (semaphore_ != SEM_FAILED) problem_ = hu::secure::semaphoreProblem(DorerPage_createLockName());
-        const timespec until = lockDeadline();
-        // The wait itself stays open to those signals: they end a process that waits.
-        if (semaphore_ != SEM_FAILED && problem_.empty() &&
-            retryOnEintr([&] { return sem_timedwait(semaphore_, &until); }) == 0) {
-            sigset_t ending;
-            sigemptyset(&ending);
-            for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-            pthread_sigmask(SIG_BLOCK, &ending, &previous_mask_);
-            held_ = true;
-        }
+        if (semaphore_ == SEM_FAILED || !problem_.empty()) return;
+        const sigset_t ending = endingSignals();
+        pthread_sigmask(SIG_BLOCK, &ending, &previous_mask_);
+        held_ = waitInSlices(ending);
+        if (!held_) pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
     }
     ~CreationLock() {
         if (held_) retryOnEintr([&] { return sem_post(semaphore_); });
         if (semaphore_ != SEM_FAILED) sem_close(semaphore_);
-        if (held_) pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);  // one that came meanwhile ends it now
+        if (held_) pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);  // one that came meanwhile acts now
     }
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
@@ -74,6 +78,33 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
+    // The bounded wait, in slices of 20 ms; between two, an ending signal that came is let through.
+    bool waitInSlices(const sigset_t& ending) {
+        const timespec until = lockDeadline();
+        for (;;) {
+            timespec slice{};
+            clock_gettime(CLOCK_REALTIME, &slice);
+            slice.tv_nsec += 20000000;
+            if (slice.tv_nsec >= 1000000000) {
+                slice.tv_nsec -= 1000000000;
+                ++slice.tv_sec;
+            }
+            const bool last =
+                slice.tv_sec > until.tv_sec || (slice.tv_sec == until.tv_sec && slice.tv_nsec >= until.tv_nsec);
+            if (retryOnEintr([&] { return sem_timedwait(semaphore_, last ? &until : &slice); }) == 0) return true;
+            if (errno != ETIMEDOUT || last) return false;
+            sigset_t pending;
+            sigpending(&pending);
+            for (int sig = 1; sig < NSIG; ++sig) {
+                if (sigismember(&ending, sig) == 1 && sigismember(&pending, sig) == 1) {
+                    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+                    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+                    break;
+                }
+            }
+        }
+    }
+
     sem_t* semaphore_;
     std::string problem_;
     bool held_ = false;

@@ -1,10 +1,16 @@
 // The page image layout, and the writer's objects as a second writer (or a reader) sees them.
 #include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -84,6 +90,37 @@ TEST(PageWriterTest, WritesUnderTheLockAndAnnouncesThroughTheCounter) {
     ASSERT_TRUE(second.write({1}));
     EXPECT_EQ(2u, writer.changeCounter());
     EXPECT_FALSE(second.write(std::vector<uint8_t>(hu::pagewriter::kPageSize + 1)));
+}
+
+// A writer stopped while it waits for the creation semaphore (another process holds it) ends at
+// once, not when its wait gives up: the signals it holds back while it may take the semaphore
+// are let through between the slices of the wait.
+TEST(PageWriterTest, AWriterWaitingForTheCreationSemaphoreEndsWhenStopped) {
+    Names names;
+    sem_t* creation = sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1);
+    ASSERT_NE(SEM_FAILED, creation);
+    ASSERT_EQ(0, sem_wait(creation));
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        PageWriter blocked(names.page, names.lock);
+        _exit(blocked.open() ? 0 : 1);
+    }
+    // Asleep in the wait (the page is made before the access object, which needs the semaphore).
+    ASSERT_TRUE(hu::testing::waitUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(writer) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return access(("/dev/shm" + names.page).c_str(), F_OK) == 0 && state == "S";
+    }));
+    ASSERT_EQ(0, kill(writer, SIGTERM));
+    int status = 0;
+    // Well inside the wait's bound of several seconds.
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return waitpid(writer, &status, WNOHANG) == writer; },
+                                       std::chrono::seconds(3)));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    sem_post(creation);
+    sem_close(creation);
 }
 
 }  // namespace
