@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, sig);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Taken before serving: from then on a client's request may change it on the serving thread.
+    const std::string startState = server.operatingState();
     if (!binding.start(server)) return fail("cannot serve the service endpoints");
     std::fprintf(stderr, "sysetsrvora: serving \"DorerSrv\" and \"DorerPageProxy\"; page %s, data %s, state %s\n",
-                 pageName.c_str(), options.dataDirectory.c_str(), server.operatingState().c_str());
+                 pageName.c_str(), options.dataDirectory.c_str(), startState.c_str());
 
     for (;;) {
         int sig = 0;

@@ -559,7 +559,7 @@ TEST(ItemCommandsTest, DumpsFedBackAndStoredRestoreEveryItem) {
     {
         Server server(first, root.host("/first"));
         const auto fed = connectedShell(lines + "store\nexit\n", first.options());
-        ASSERT_EQ(0, fed.exit_code) << fed.out;
+        ASSERT_EQ(0, fed.exit_code) << fed.out << fed.err;
         const std::vector<std::string> after = answers(connectedShell(dumps + "exit\n", first.options()).out);
         ASSERT_EQ(5u, after.size());
         EXPECT_EQ(fromPage[2], after[2]);
@@ -571,7 +571,7 @@ TEST(ItemCommandsTest, DumpsFedBackAndStoredRestoreEveryItem) {
     ASSERT_EQ(5u, defaults.size());
     EXPECT_NE(dumped, defaults[1] + defaults[2] + defaults[3]);
     const auto fed = connectedShell(dumped + "store\nexit\n", second.options());
-    EXPECT_EQ(0, fed.exit_code) << fed.out;  // every line taken
+    EXPECT_EQ(0, fed.exit_code) << fed.out << fed.err;  // every line taken
     const std::vector<std::string> stored = answers(connectedShell(dumps + "exit\n", second.options()).out);
     ASSERT_EQ(5u, stored.size());
     EXPECT_EQ(dumped, stored[1] + stored[2] + stored[3]);
