@@ -64,7 +64,7 @@ void tellBlockedLockOnce() {
 
 }  // namespace
 
-CDorerClientDataAccessor::CDorerClientDataAccessor(const char* pagePath, const char* lockPath) : mIsAttached(false) {
+CDorerClientDataAccessor::CDorerClientDataAccessor(const char* pagePath, const char* lockPath) {
     setSharedPathes(pagePath, lockPath);
 }
 
@@ -81,10 +81,9 @@ void CDorerClientDataAccessor::setSharedPathes(const char* pagePath, const char*
 }
 
 void CDorerClientDataAccessor::update() {
-    const bool wasAttached = mIsAttached;
     DorerPageGetSh_update();
-    mIsAttached = DorerPageGetSh_status() == DORER_PAGE_OK;
-    if (wasAttached && !mIsAttached) tellBlockedLockOnce();
+    const bool attached = DorerPageGetSh_status() == DORER_PAGE_OK;
+    if (mIsAttached.exchange(attached) && !attached) tellBlockedLockOnce();
 }
 
 EDorerDataAccessResult CDorerClientDataAccessor::getBuffer(uint32_t clientKey, uint32_t id, CQFBuffer& out) {

@@ -54,6 +54,8 @@ private:
     EDorerDataAccessResult readStored(uint32_t id, std::vector<uint8_t>& work);
 
     CDorerDataCache mCache;
-    bool mIsAttached;
+    // Both written by update(), which the command thread (reads) and the service's thread
+    // (announced change ids) call.
+    std::atomic<bool> mIsAttached{false};
     std::atomic<bool> mMayBeStale{false};
 };
