@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "hu/path.h"
 #include "hu/slog.h"
 #include "hu/unix_socket.h"
+#include "monotonic_clock.h"
 #include "registry.h"
 #include "wait_set.h"
 
@@ -45,12 +45,6 @@ struct PulseBinding {
 // What a ready descriptor is, kept in the wait set's tag: the kind above, the id below.
 enum class Source : uint32_t { Channel = 1, Listener = 2, Client = 3 };
 uint64_t tagOf(Source kind, int id) { return (static_cast<uint64_t>(kind) << 32) | static_cast<uint32_t>(id); }
-
-int64_t monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -105,14 +99,14 @@ void resumeAccepting(dispatch_t* dpp) {
 void pauseAccepting(dispatch_t* dpp) {
     if (dpp->accept_paused) return;
     dpp->accept_paused = true;
-    dpp->resume_at_ms = monotonicMs() + dpp->accept_backoff.next();
+    dpp->resume_at_ms = hu::monotonicMs() + dpp->accept_backoff.next();
     for (auto& a : dpp->attachments) dpp->waits.remove(a->listen_fd);
 }
 
 // Wait limit for dispatch_block: none, or until the accept pause ends.
 int waitLimitMs(const dispatch_t* dpp) {
     if (!dpp->accept_paused) return -1;
-    return static_cast<int>(std::max<int64_t>(0, dpp->resume_at_ms - monotonicMs()));
+    return static_cast<int>(std::max<int64_t>(0, dpp->resume_at_ms - hu::monotonicMs()));
 }
 
 void logRefusal(dispatch_t* dpp, const Attachment* attachment) {
