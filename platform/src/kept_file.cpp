@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
 
 #include "hu/path.h"
 #include "hu/secure_path.h"
+#include "monotonic_clock.h"
 
 namespace hu {
 
@@ -17,17 +16,10 @@ namespace {
 
 constexpr long kRetryPauseMs = 1000;
 
-long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 int KeptFile::fd() {
-    const char* root = std::getenv("HU_ROOT");
-    const bool same_root = (root != nullptr) == root_set_ && (root == nullptr || root_ == root);
+    const bool same_root = !root_.moved();
     if (fd_ >= 0) {
         struct stat st {};
         if (same_root && fstat(fd_, &st) == 0 && st.st_nlink > 0) return fd_;
@@ -37,8 +29,6 @@ int KeptFile::fd() {
         errno = failure_;
         return -1;
     }
-    root_set_ = root != nullptr;
-    root_ = root != nullptr ? root : "";
     // The directories are made only when missing; a link planted at the name is never followed.
     fd_ = hu::secure::openNoFollow(hu::resolve(target_), flags_, 0644);
     if (fd_ < 0 && errno == ENOENT) fd_ = hu::secure::openNoFollow(hu::resolveForCreate(target_), flags_, 0644);

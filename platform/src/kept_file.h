@@ -8,8 +8,11 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#include "root_follower.h"
 
 namespace hu {
 
@@ -32,10 +35,9 @@ private:
     const std::string target_;
     const int flags_;
     int fd_ = -1;
-    int failure_ = 0;       // errno of the last failed open under root_, 0: none
-    long retry_at_ms_ = 0;  // monotonic time after which it is tried again
-    bool root_set_ = false;
-    std::string root_;  // HU_ROOT when fd_ was opened
+    int failure_ = 0;       // errno of the last failed open under this root, 0: none
+    int64_t retry_at_ms_ = 0;  // monotonic time after which it is tried again
+    RootFollower root_;  // the root fd_ was opened under
 };
 
 }  // namespace hu

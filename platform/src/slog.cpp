@@ -17,6 +17,7 @@
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 #include "kept_file.h"
+#include "root_follower.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ bool g_logger_stalled = false;  // under g_lock
 // The connection to the logger stays open between records (under g_lock), so a record costs
 // one send. It belongs to the logger path of the HU_ROOT it was made for.
 int g_logger = -1;
-bool g_root_set = false;
-std::string g_root;  // HU_ROOT when g_path was resolved
+hu::RootFollower g_root;  // the root g_path was resolved under
 std::string g_path;
 
 // Connected, so that poll() tells when the logger's queue has room. Without a logger the
@@ -68,10 +68,7 @@ void closeLogger() {
 
 // A new HU_ROOT means another logger.
 void followRoot() {
-    const char* root = std::getenv("HU_ROOT");
-    if ((root != nullptr) == g_root_set && (root == nullptr || g_root == root) && !g_path.empty()) return;
-    g_root_set = root != nullptr;
-    g_root = root != nullptr ? root : "";
+    if (!g_root.moved() && !g_path.empty()) return;
     g_path = hu::resolve("/dev/slog");
     closeLogger();
 }
