@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 #include "kept_file.h"
+#include "monotonic_clock.h"
 #include "root_follower.h"
 
 namespace {
@@ -53,12 +55,21 @@ int g_logger = -1;
 hu::RootFollower g_root;  // the root g_path was resolved under
 std::string g_path;
 
+// Without a logger its name is looked at again at most this often, not for every record: a
+// process that logs much would spend its time on path lookups. A logger that starts takes the
+// records from at most this long after on; the ones before are in the fallback file.
+constexpr int64_t kLoggerLookMs = 20;
+int64_t g_next_look_ms = 0;  // under g_lock; 0: at the next record
+
 // Connected, so that poll() tells when the logger's queue has room. Without a logger the
-// name is missing: one look instead of a socket made, refused and closed for every record.
+// name is missing: one look instead of a socket made, refused and closed.
 int connectToLogger(const std::string& path) {
+    const int64_t now_ms = hu::monotonicMs();
+    if (now_ms < g_next_look_ms) return -1;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return hu::unix_socket::connectTo(path, SOCK_DGRAM);
+    const int fd = stat(path.c_str(), &st) == 0 ? hu::unix_socket::connectTo(path, SOCK_DGRAM) : -1;
+    g_next_look_ms = fd < 0 ? now_ms + kLoggerLookMs : 0;
+    return fd;
 }
 
 void closeLogger() {
@@ -71,6 +82,7 @@ void followRoot() {
     if (!g_root.moved() && !g_path.empty()) return;
     g_path = hu::resolve("/dev/slog");
     closeLogger();
+    g_next_look_ms = 0;
 }
 
 ssize_t sendRecord(int fd, const char* datagram, size_t size) {

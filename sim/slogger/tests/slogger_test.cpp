@@ -99,6 +99,26 @@ TEST(SloggerTest, WithoutALoggerRecordsGoToTheFallbackFile) {
     EXPECT_EQ("another root", records[0].text);
 }
 
+// A logger that starts while a process logs without one is found without the process being
+// told anything: its records go to the fallback file until then, and none is lost or doubled.
+TEST(SloggerTest, ALoggerThatStartsLaterTakesTheRecordsAndNoneIsLost) {
+    TempRoot root;
+    ASSERT_GT(slogf(8, _SLOG_INFO, "record 0"), 0);
+    Process logger({hu::testing::binPath("slogger")});
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return access(root.host("/dev/slog").c_str(), F_OK) == 0; }));
+    int sent = 1;
+    ASSERT_TRUE(hu::testing::waitUntil([&] {
+        EXPECT_GT(slogf(8, _SLOG_INFO, "record %d", sent++), 0);
+        return !hu::slog::readFile(root.host("/var/log/slog")).empty();
+    }));
+    auto records = hu::slog::readFile(hu::slog::fallbackPath());
+    const size_t in_fallback = records.size();
+    auto logged = waitForRecords(root.host("/var/log/slog"), static_cast<size_t>(sent) - in_fallback);
+    records.insert(records.end(), logged.begin(), logged.end());
+    ASSERT_EQ(static_cast<size_t>(sent), records.size());
+    for (int i = 0; i < sent; ++i) EXPECT_EQ("record " + std::to_string(i), records[i].text);
+}
+
 // A fallback file that cannot be opened fails its records (none is said to be written) and is
 // tried again after a pause, not for every record; once it can be, records land in it again.
 TEST(SloggerTest, AnUnwritableFallbackFailsItsRecordsAndIsTriedAgainLater) {
