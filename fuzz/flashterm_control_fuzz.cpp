@@ -58,18 +58,33 @@ void clearState() {
     g_state = TerminalState{};
 }
 
-bool hasNoNul(const std::string& text) { return text.find('\0') == std::string::npos; }
-
-// Equal texts, compared byte by byte outside libFuzzer's memcmp hook: the hook is there to
-// learn from the code under test, and on the checks' many long texts it costs more than the
-// comparison itself.
-__attribute__((no_builtin("memcmp"), no_builtin("bcmp"))) bool checkSameText(const std::string& a,
-                                                                            const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+// The checks read every kept text after every message. They read its bytes outside the
+// sanitizers' string hooks and address checks: libFuzzer's memcmp hook is there to learn from
+// the code under test, and checking the address of every byte of every text on every walk costs
+// more than the checks themselves. The code under test keeps all of its instrumentation, and
+// the walk still reaches each item and each string through the address checks. (A function
+// without them cannot inline the string's members, so they take bare bytes.)
+__attribute__((no_sanitize("address"), no_builtin("memchr"))) bool checkBytesLack(const char* bytes, size_t size,
+                                                                                    char c) {
+    for (const char* end = bytes + size; bytes != end; ++bytes) {
+        if (*bytes == c) return false;
     }
     return true;
+}
+
+__attribute__((no_sanitize("address"), no_builtin("memcmp", "bcmp"))) bool checkSameBytes(const char* a, const char* b,
+                                                                                       size_t size) {
+    for (const char* end = a + size; a != end; ++a, ++b) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
+bool checkLacks(const std::string& text, char c) { return checkBytesLack(text.data(), text.size(), c); }
+bool checkNoNul(const std::string& text) { return checkLacks(text, '\0'); }
+
+bool checkSameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && checkSameBytes(a.data(), b.data(), a.size());
 }
 
 struct Census {
@@ -89,8 +104,8 @@ std::unordered_map<const ScreenItem*, std::string> g_checked_lines;
 void checkLine(const ScreenItem* item, int usable) {
     auto checked = g_checked_lines.find(item);
     if (checked != g_checked_lines.end() && checkSameText(checked->second, item->text)) return;
-    FUZZ_CHECK(hasNoNul(item->text));
-    FUZZ_CHECK(item->text.find('\n') == std::string::npos);
+    FUZZ_CHECK(checkNoNul(item->text));
+    FUZZ_CHECK(checkLacks(item->text, '\n'));
     bool one_character =
         item->text.empty() || static_cast<size_t>(next_char(item->text.c_str()).length) == item->text.size();
     FUZZ_CHECK(one_character || text_width(item->text.c_str()) < usable);
@@ -106,8 +121,8 @@ Census checkList(int limit, int usable, const std::string* ref) {
         FUZZ_CHECK(++census.items <= limit);
         if (item->ref) {
             ++census.bars;
-            FUZZ_CHECK(hasNoNul(item->text));
-            FUZZ_CHECK(hasNoNul(*item->ref));
+            FUZZ_CHECK(checkNoNul(item->text));
+            FUZZ_CHECK(checkNoNul(*item->ref));
             if (ref != nullptr && checkSameText(*item->ref, *ref) && census.named++ == 0) census.first_named = item;
         } else {
             ++census.lines;
@@ -119,7 +134,7 @@ Census checkList(int limit, int usable, const std::string* ref) {
     // The count and the index of bars agree with the list.
     FUZZ_CHECK(g_state.item_count == census.items);
     FUZZ_CHECK(g_state.bars.size() == static_cast<size_t>(census.bars));
-    if (g_state.status_text) FUZZ_CHECK(hasNoNul(*g_state.status_text));
+    if (g_state.status_text) FUZZ_CHECK(checkNoNul(*g_state.status_text));
     return census;
 }
 
