@@ -34,6 +34,23 @@ void usePrivateRoot() {
     std::atexit(removeRoot);
 }
 
+void bufferDiscardedOutput() {
+    static bool looked = false;
+    if (looked) return;
+    looked = true;
+    struct stat null_device {};
+    if (stat("/dev/null", &null_device) != 0) return;
+    static char buffers[2][1 << 16];
+    FILE* streams[2] = {stdout, stderr};
+    for (int i = 0; i < 2; ++i) {
+        struct stat st {};
+        if (fstat(fileno(streams[i]), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev) {
+            std::fflush(streams[i]);
+            std::setvbuf(streams[i], buffers[i], _IOFBF, sizeof buffers[i]);
+        }
+    }
+}
+
 }  // namespace hu::fuzz
 
 void hu_fuzz_fail(const char* file, int line, const char* condition) {

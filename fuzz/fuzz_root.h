@@ -25,6 +25,13 @@ struct Reader {
 // lines, so millions of inputs leave nothing behind. The directory is removed at exit.
 void usePrivateRoot();
 
+// Call at the start of each input. What the code under test prints to a standard stream that
+// goes nowhere (libFuzzer's -close_fd_mask points them at /dev/null) is then written in large
+// blocks, not a write per line: every line is still formatted as the code does it. A stream
+// that goes somewhere (a run by hand on a crashing input) keeps its buffering, so no line before
+// a crash is lost.
+void bufferDiscardedOutput();
+
 }  // namespace hu::fuzz
 
 // Aborts (a crash for libFuzzer) when the invariant does not hold.

@@ -143,6 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    hu::fuzz::bufferDiscardedOutput();  // the driver's log lines on standard error
     Reader in{data, size};
     setUp(in);
     // Each message: command choice (the table, or for 0xff the next four bytes), claimed size,

@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    hu::fuzz::bufferDiscardedOutput();  // the table and warnings iplcheck prints
     size_t part = std::min<size_t>(size / kRegionCount, kRegionSize);
     memset(g_area, 0, kAreaSize);
     for (int region = 0; region < kRegionCount; ++region) {

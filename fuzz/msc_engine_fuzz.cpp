@@ -205,6 +205,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    hu::fuzz::bufferDiscardedOutput();  // the engine's log lines on standard error
     Reader in{data, size};
     memset(g_regs, 0, sizeof g_regs);
     g_failing = 0;
