@@ -161,9 +161,7 @@ Received receiveMessage(resmgr_context_t* ctp, Connection* conn) {
     ctp->info.dstmsglen = 0;
     ctp->rcvid = conn->rcvid;
     ctp->id = conn->attachment->id;
-    ucred cred{};
-    socklen_t cred_len = sizeof cred;
-    ctp->info.pid = getsockopt(conn->fd, SOL_SOCKET, SO_PEERCRED, &cred, &cred_len) == 0 ? cred.pid : 0;
+    ctp->info.pid = conn->peer_pid;
     return Received::Message;
 }
 
@@ -184,6 +182,10 @@ void acceptClients(dispatch_t* dpp, Attachment* attachment) {
         conn->fd = fd;
         conn->attachment = attachment;
         conn->rcvid = hu::registry::addConnection(fd);
+        // The kernel takes the credentials at connect() and never changes them: asked once.
+        ucred cred{};
+        socklen_t cred_len = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &cred_len) == 0) conn->peer_pid = cred.pid;
         if (!dpp->waits.add(fd, tagOf(Source::Client, conn->rcvid))) {
             hu::registry::removeConnection(conn->rcvid);
             close(fd);

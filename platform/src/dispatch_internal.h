@@ -25,6 +25,7 @@ struct Connection {
     int fd = -1;
     Attachment* attachment = nullptr;
     iofunc_ocb_t* ocb = nullptr;
+    pid_t peer_pid = 0;  // the client's, as it was when it connected: it stays for the connection
 };
 
 enum class Received { Nothing, Pulse, Message, Disconnect };
