@@ -16,13 +16,22 @@ namespace {
 
 constexpr long kRetryPauseMs = 1000;
 
+// Only the link count is asked for. Asking for the file's times as well (as fstat does) makes
+// the next write stamp them at fine grain, and on filesystems that keep such stamps (ext4 since
+// Linux 6.13) that is an inode update for every record: it doubled a record's cost.
+bool stillLinked(int fd) {
+    struct statx st {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_NLINK, &st) == 0 && (st.stx_mask & STATX_NLINK)) return st.stx_nlink > 0;
+    struct stat fallback {};
+    return fstat(fd, &fallback) == 0 && fallback.st_nlink > 0;
+}
+
 }  // namespace
 
 int KeptFile::fd() {
     const bool same_root = !root_.moved();
     if (fd_ >= 0) {
-        struct stat st {};
-        if (same_root && fstat(fd_, &st) == 0 && st.st_nlink > 0) return fd_;
+        if (same_root && stillLinked(fd_)) return fd_;
         close(fd_);
         fd_ = -1;
     } else if (same_root && failure_ != 0 && monotonicMs() < retry_at_ms_) {

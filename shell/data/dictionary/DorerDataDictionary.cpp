@@ -1,8 +1,10 @@
 #include "DorerDataDictionary.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "DorerCatalogue.h"
 #include "DorerNamePattern.h"
@@ -23,11 +25,24 @@ bool walk(const DorerDataNode& node, Visit& visit) {
     return false;
 }
 
+// A node under the root as a search from the root meets it: its kind, and its name as a piece
+// of one block that holds every name, so that testing every name against a pattern reads them
+// one after another instead of reaching into each node and then into each name.
+struct WalkEntry {
+    const DorerDataNodeRef* node;  // in its parent's list of children
+    uint32_t kind;
+    uint32_t nameAt;
+    uint32_t nameLength;
+};
+
 // The tree and, for the plain names a script asks for line after line, every node under the
-// root by name, each list in walk order. The names point into the nodes, which live as long.
+// root by name, each list in walk order, and every node under the root in walk order. The
+// names and entries point into the nodes, which live as long.
 struct Dictionary {
     DorerDataNodeRef root;
     std::unordered_map<std::string_view, DorerDataNodeList> byName;
+    std::vector<WalkEntry> inWalkOrder;
+    std::string names;
 };
 
 const Dictionary& dictionary() {
@@ -39,6 +54,9 @@ const Dictionary& dictionary() {
         auto visit = [&](const DorerDataNodeRef& node) {
             const CQFString& name = node->getName();
             built.byName[std::string_view(name.getCString(), name.getByteLength())].push_back(node);
+            built.inWalkOrder.push_back({&node, node->getKind(), static_cast<uint32_t>(built.names.size()),
+                                         static_cast<uint32_t>(name.getByteLength())});
+            built.names.append(name.getCString(), name.getByteLength());
             return false;
         };
         walk(*built.root, visit);
@@ -71,6 +89,15 @@ bool DorerDataDictionary::findByName(const DorerDataNodeRef& start, const char* 
         return out.size() > before;
     }
     const DorerNamePattern compiled(pattern);
+    if (start.get() == dict.root.get()) {
+        for (const WalkEntry& entry : dict.inWalkOrder) {
+            const bool kindWanted = kindMask == DorerDataNode::AnyKind || (entry.kind & kindMask) != 0;
+            if (kindWanted && compiled.matches(dict.names.data() + entry.nameAt, entry.nameLength)) {
+                out.push_back(*entry.node);
+            }
+        }
+        return out.size() > before;
+    }
     auto visit = [&](const DorerDataNodeRef& node) {
         const CQFString& name = node->getName();
         if (kindMatches(*node, kindMask) && compiled.matches(name.getCString(), name.getByteLength())) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -193,32 +194,56 @@ TEST_F(DictionarySearch, SearchesStartBelowTheStartNode) {
     EXPECT_GE(cdmm.size(), 2u);
 }
 
+// What a search from the root must give: the nodes of a walk over the whole tree (findByKind
+// walks it) whose kind is asked for and whose name matches, in walk order.
+DorerDataNodeList walkedMatches(const DorerDataNodeRef& root, const char* pattern, uint32_t mask) {
+    DorerDataNodeList all, matching;
+    DorerDataDictionary::findByKind(root, false, mask, all);
+    for (const DorerDataNodeRef& node : all) {
+        if (DorerDataDictionary::matchPattern(pattern, node->getName().getCString())) matching.push_back(node);
+    }
+    return matching;
+}
+
 // A plain name is looked up, not walked for: the lookup must give what the walk gives, for every
 // name the dictionary holds (some of them several times) and for each kind mask.
 TEST_F(DictionarySearch, PlainNameGivesTheWalksNodesInItsOrder) {
     DorerDataNodeList all;
     ASSERT_TRUE(DorerDataDictionary::findByKind(mRoot, false, DorerDataNode::AnyKind, all));
-    std::set<std::string> seen;
-    size_t repeated = 0;
-    for (const DorerDataNodeRef& node : all) {
-        const std::string name = node->getName().str();
-        if (!seen.insert(name).second) {
-            ++repeated;
-            continue;
-        }
-        if (name[0] == '!' || name[0] == ']') continue;
-        const std::string walked = "[" + name.substr(0, 1) + "]" + name.substr(1);  // same names, by the walk
-        for (uint32_t mask : {uint32_t(DorerDataNode::AnyKind), uint32_t(DorerDataNode::Cb), uint32_t(DorerDataNode::Key)}) {
-            DorerDataNodeList exact, walk;
-            EXPECT_EQ(DorerDataDictionary::findByName(mRoot, name.c_str(), mask, exact),
-                      DorerDataDictionary::findByName(mRoot, walked.c_str(), mask, walk));
-            ASSERT_EQ(exact, walk) << name << " kinds " << mask;
+    std::set<std::string> names;
+    for (const DorerDataNodeRef& node : all) names.insert(node->getName().str());
+    EXPECT_LT(names.size(), all.size());  // some names are held more than once
+    for (uint32_t mask : {uint32_t(DorerDataNode::AnyKind), uint32_t(DorerDataNode::Cb), uint32_t(DorerDataNode::Key)}) {
+        std::map<std::string, DorerDataNodeList> walked;  // by name, in walk order
+        DorerDataNodeList ofKind;
+        DorerDataDictionary::findByKind(mRoot, false, mask, ofKind);
+        for (const DorerDataNodeRef& node : ofKind) walked[node->getName().str()].push_back(node);
+        for (const std::string& name : names) {
+            DorerDataNodeList exact;
+            EXPECT_EQ(DorerDataDictionary::findByName(mRoot, name.c_str(), mask, exact), walked.count(name) == 1);
+            ASSERT_EQ(exact, walked[name]) << name << " kinds " << mask;
         }
     }
-    EXPECT_GT(repeated, 0u);
     DorerDataNodeList found;
     EXPECT_FALSE(DorerDataDictionary::findByName(mRoot, "NoSuchItemName", DorerDataNode::AnyKind, found));
     EXPECT_FALSE(DorerDataDictionary::findByName(mRoot, "root", DorerDataNode::AnyKind, found));
+}
+
+// A pattern searched from the root goes through the names kept in walk order: the same nodes
+// in the same order as the walk, for every kind mask; from any other node it walks.
+TEST_F(DictionarySearch, PatternFromTheRootGivesTheWalksNodesInItsOrder) {
+    for (const char* pattern : {"*", "*_X?", "HMI*", "[A-C]*[!0-9]", "?", "*COMPASS*", "", "NoSuch*"}) {
+        for (uint32_t mask : {uint32_t(DorerDataNode::AnyKind), uint32_t(DorerDataNode::Cb | DorerDataNode::Key),
+                              uint32_t(DorerDataNode::CbFunction)}) {
+            DorerDataNodeList found;
+            const DorerDataNodeList walked = walkedMatches(mRoot, pattern, mask);
+            EXPECT_EQ(DorerDataDictionary::findByName(mRoot, pattern, mask, found), !walked.empty());
+            ASSERT_EQ(found, walked) << pattern << " kinds " << mask;
+        }
+    }
+    DorerDataNodeList all;
+    ASSERT_TRUE(DorerDataDictionary::findByName(mRoot, "*", DorerDataNode::AnyKind, all));
+    EXPECT_GT(all.size(), 1000u);
 }
 
 TEST_F(DictionarySearch, ByKindAllOrChildrenOnly) {
