@@ -26,7 +26,9 @@ int vslogf(int opcode, int severity, const char* fmt, va_list args) __attribute_
 
 namespace hu::slog {
 
-// Where a record goes when no logger listens on "/dev/slog": nothing is lost.
+// Where a record goes when no logger listens on "/dev/slog": nothing is lost. Without a logger
+// its name is looked at again at most every 20 ms, so a logger that starts takes the records
+// from then on.
 std::string fallbackPath();
 
 }  // namespace hu::slog
