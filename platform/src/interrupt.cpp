@@ -182,13 +182,21 @@ int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
             errno = ETIMEDOUT;
             return -1;
         }
+        // The first line that fired wakes the thread now; any other one at the next wait.
         std::lock_guard<std::mutex> lock(g_mutex);
+        bool woken = false;
         for (size_t i = 0; i < fds.size(); ++i) {
             auto it = g_attachments.find(ids[i]);
-            if (it != g_attachments.end() && (fds[i].revents & POLLIN)) {
-                drain(it->second.fd);
-                it->second.pending = true;
+            if (it == g_attachments.end() || !(fds[i].revents & POLLIN)) continue;
+            Attachment& a = it->second;
+            drain(a.fd);
+            if (woken || a.masked) {
+                a.pending = true;
+                continue;
             }
+            woken = true;
+            if (a.flags & _NTO_INTR_FLAGS_TRK_MSK) a.masked = true;
         }
+        if (woken) return 0;
     }
 }
