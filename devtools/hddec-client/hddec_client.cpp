@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -260,7 +261,11 @@ timespec g_deadline;
 uint32_t g_timeout_ms = 0;
 bool g_bounded = false;
 
+// Reached from the wait that ran out and from the timer's signal, which can come in the same
+// moment: only the first says it.
 void timed_out(int) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;  // the other is saying it and ends the process
     char line[64];
     int n = snprintf(line, sizeof line, "hddec-client: no event within %u ms\n", g_timeout_ms);
     ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(n));
