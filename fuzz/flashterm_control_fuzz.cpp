@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "control.h"
 #include "flashterm/term_msg.h"
@@ -95,27 +96,60 @@ struct Census {
     const ScreenItem* first_named = nullptr;
 };
 
-// Lines whose text passed the line checks, by item: a line keeps its text, so it is measured
-// once, not on every walk (a walk per message over every kept line would otherwise measure
-// each line once per message after it). The checks depend on the text alone, so an entry left
-// by a freed item whose address a new one takes is still right when the texts are equal.
-std::unordered_map<const ScreenItem*, std::string> g_checked_lines;
+// Lines whose text passed the line checks, in list order, with their texts back to back: a
+// line keeps its text, so it is measured once, not on every walk (a walk per message over every
+// kept line would otherwise measure each line once per message after it). Lines are added at
+// the end and leave anywhere, so the lines of a walk are found in the same order among those of
+// the walk before; one that is not (new, or its text changed) is checked again. The checks
+// depend on the text alone, so a freed item whose address a new one takes is still right when
+// the texts are equal. Kept in one growing block, not a copy per line: the sanitizer's
+// allocations were a fifth of the run.
+struct CheckedLine {
+    const ScreenItem* item;
+    size_t at;
+    size_t size;
+};
+struct CheckedLines {
+    std::vector<CheckedLine> lines;
+    std::string texts;
+    void clear() {
+        lines.clear();
+        texts.clear();
+    }
+};
+CheckedLines g_checked;   // by the walk before
+CheckedLines g_checking;  // by this walk
+size_t g_next_checked;    // where this walk goes on looking in g_checked
+
+bool checkAlreadyChecked(const ScreenItem* item) {
+    for (size_t i = g_next_checked; i < g_checked.lines.size(); ++i) {
+        const CheckedLine& line = g_checked.lines[i];
+        if (line.item != item) continue;
+        g_next_checked = i + 1;
+        return line.size == item->text.size() &&
+               checkSameBytes(g_checked.texts.data() + line.at, item->text.data(), line.size);
+    }
+    return false;
+}
 
 void checkLine(const ScreenItem* item, int usable) {
-    auto checked = g_checked_lines.find(item);
-    if (checked != g_checked_lines.end() && checkSameText(checked->second, item->text)) return;
-    FUZZ_CHECK(checkNoNul(item->text));
-    FUZZ_CHECK(checkLacks(item->text, '\n'));
-    bool one_character =
-        item->text.empty() || static_cast<size_t>(next_char(item->text.c_str()).length) == item->text.size();
-    FUZZ_CHECK(one_character || text_width(item->text.c_str()) < usable);
-    g_checked_lines[item] = item->text;
+    if (!checkAlreadyChecked(item)) {
+        FUZZ_CHECK(checkNoNul(item->text));
+        FUZZ_CHECK(checkLacks(item->text, '\n'));
+        bool one_character =
+            item->text.empty() || static_cast<size_t>(next_char(item->text.c_str()).length) == item->text.size();
+        FUZZ_CHECK(one_character || text_width(item->text.c_str()) < usable);
+    }
+    g_checking.lines.push_back({item, g_checking.texts.size(), item->text.size()});
+    g_checking.texts += item->text;
 }
 
 // Walks the list at most limit steps: a cycle or a wrong last pointer is a failed check. Counts
 // the bars whose reference is ref, when given.
 Census checkList(int limit, int usable, const std::string* ref) {
     Census census;
+    g_checking.clear();
+    g_next_checked = 0;
     const ScreenItem* last = nullptr;
     for (const ScreenItem* item = g_state.items; item != nullptr; item = item->next) {
         FUZZ_CHECK(++census.items <= limit);
@@ -131,6 +165,7 @@ Census checkList(int limit, int usable, const std::string* ref) {
         last = item;
     }
     FUZZ_CHECK(g_state.last == last);
+    std::swap(g_checked, g_checking);
     // The count and the index of bars agree with the list.
     FUZZ_CHECK(g_state.item_count == census.items);
     FUZZ_CHECK(g_state.bars.size() == static_cast<size_t>(census.bars));
@@ -258,6 +293,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Nothing outlives the input, so libFuzzer sees no leak to look for.
     clearState();
-    g_checked_lines.clear();
+    g_checked.clear();  // the blocks keep their room for the next input
     return 0;
 }
