@@ -102,8 +102,8 @@ struct Census {
 // the end and leave anywhere, so the lines of a walk are found in the same order among those of
 // the walk before; one that is not (new, or its text changed) is checked again. The checks
 // depend on the text alone, so a freed item whose address a new one takes is still right when
-// the texts are equal. Kept in one growing block, not a copy per line: the sanitizer's
-// allocations were a fifth of the run.
+// the texts are equal. Kept in blocks that grow and keep their room, not a map node and a copy
+// per line: allocations under the sanitizer are dear (with the code's own, a fifth of the run).
 struct CheckedLine {
     const ScreenItem* item;
     size_t at;
