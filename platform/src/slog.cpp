@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,23 @@ bool appendToFallback(int64_t time_ns, int32_t pid, int opcode, int severity, co
     return hu::KeptFile::appendTo(fd, line.data(), line.size());
 }
 
+// The record's text, cut to its room (kSlogMaxText + 1 with the NUL); the length it would have
+// had, or -1. A caller that formatted its line already passes it as "%s": copied, not formatted
+// a second time.
+int formatText(char* text, const char* fmt, va_list args) {
+    if (std::strcmp(fmt, "%s") != 0) return std::vsnprintf(text, kSlogMaxText + 1, fmt, args);
+    va_list copy;
+    va_copy(copy, args);
+    const char* line = va_arg(copy, const char*);
+    va_end(copy);
+    if (line == nullptr) line = "(null)";  // as the C library prints it
+    const size_t length = std::strlen(line);
+    const size_t kept = length < static_cast<size_t>(kSlogMaxText) ? length : kSlogMaxText;
+    std::memcpy(text, line, kept);
+    text[kept] = '\0';
+    return length > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(length);
+}
+
 }  // namespace
 
 namespace hu::slog {
@@ -134,7 +152,7 @@ int vslogf(int opcode, int severity, const char* fmt, va_list args) {
     constexpr size_t kHeader = hu::slog::kWireHeaderSize;
     char datagram[kHeader + kSlogMaxText + 1];
     char* text = datagram + kHeader;
-    int length = std::vsnprintf(text, kSlogMaxText + 1, fmt, args);
+    int length = formatText(text, fmt, args);
     if (length < 0) return -1;
     if (length > kSlogMaxText) length = kSlogMaxText;
 
