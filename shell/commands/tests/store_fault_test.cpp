@@ -5,6 +5,7 @@
 // sends what the shell still holds, brings every change that was not reported stored (failed,
 // deferred or cut off) into storage too, so none was dropped; and no change id was handed out
 // twice. Fixed seed; HU_FAULT_ROUNDS and HU_FAULT_SEED make a longer run (scripts/fault-run).
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "page_model.h"
 #include "pagewriter/page_writer.h"
 #include "partition_storage.h"
+#include "sysetpagelayout.h"
 
 namespace {
 
@@ -123,9 +125,11 @@ public:
 
     void report() const {
         std::printf("fault run: %u rounds, %u kills (%u SIGKILL, %u SIGTERM), %u changes reported stored, "
-                    "%u reported failed, %u deferred; %u change ids, all distinct: %s; changes lost: %u\n",
+                    "%u reported failed, %u deferred; %u change ids, all distinct: %s; changes lost: %u; "
+                    "page objects held by a killed server: %u\n",
                     mRounds, mSigkills + mSigterms, mSigkills, mSigterms, mStored, mFailed, mDeferred,
-                    static_cast<unsigned>(mChangeIds.size()), mDuplicateIds == 0 ? "yes" : "no", mLost);
+                    static_cast<unsigned>(mChangeIds.size()), mDuplicateIds == 0 ? "yes" : "no", mLost,
+                    mHeldByTheDead);
     }
     uint32_t lost() const { return mLost; }
     uint32_t duplicateIds() const { return mDuplicateIds; }
@@ -133,12 +137,26 @@ public:
     uint32_t stored() const { return mStored; }
 
 private:
+    // A server killed while it held the page's write lock or its creation semaphore (a few
+    // microseconds of each write and of the start) leaves them taken for good: a dead holder
+    // never gives them back, and the next server ends with the error that names them, as it
+    // must. That is not what this test looks for: the objects are removed, as whoever reads
+    // that error does, and the server is started again.
     void startServer(bool readOnly) {
-        mServer.reset(new Process({hu::testing::binPath("sysetsrvora"), "--data-dir=" + mData,
-                                   readOnly ? "--state=ReadOnly" : "--state=FullyOperable"},
-                                  mOptions));
-        ASSERT_TRUE(hu::testing::waitUntil([this] { return mServer->err().find("serving") != std::string::npos; }));
+        for (int attempt = 0;; ++attempt) {
+            mServer.reset(new Process({hu::testing::binPath("sysetsrvora"), "--data-dir=" + mData,
+                                       readOnly ? "--state=ReadOnly" : "--state=FullyOperable"},
+                                      mOptions));
+            hu::testing::waitUntil([this] { return serving() || !mServer->running(); });
+            if (serving()) return;
+            const bool heldByTheDead = mServer->err().find("not taken within") != std::string::npos;
+            ASSERT_TRUE(heldByTheDead && attempt == 0) << "the server did not start:\n" << mServer->err();
+            ++mHeldByTheDead;
+            hu::pagewriter::PageWriter::remove(mPage, mPage + "-lock");
+            sem_unlink(DorerPage_createLockName());
+        }
     }
+    bool serving() { return mServer->err().find("serving") != std::string::npos; }
 
     // Writes one line; the number of prompts there will be once it has been answered.
     size_t send(const std::string& line) {
@@ -244,7 +262,7 @@ private:
     std::vector<uint64_t> mReportedStored = std::vector<uint64_t>(kKeys, kUnset);
     std::set<std::string> mChangeIds;
     uint32_t mRounds = 0, mSigkills = 0, mSigterms = 0, mStored = 0, mFailed = 0, mDeferred = 0, mLost = 0,
-             mDuplicateIds = 0;
+             mDuplicateIds = 0, mHeldByTheDead = 0;
 };
 
 TEST(StoreFaultTest, NoStoredChangeIsLostAndNoChangeIdRepeatsWhileTheServerIsKilled) {
