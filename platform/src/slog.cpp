@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <ctime>
 
 #include "hu/path.h"
+#include "hu/process_id.h"
 #include "hu/slog_record.h"
 #include "hu/unix_socket.h"
 #include "kept_file.h"
@@ -29,19 +29,7 @@ namespace {
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
-// getpid() is a system call each time; the process id changes only across fork().
-std::atomic<pid_t> g_pid{0};
-
-void reinitInChild() {
-    pthread_mutex_init(&g_lock, nullptr);
-    g_pid = 0;
-}
-
-pid_t currentPid() {
-    pid_t pid = g_pid.load(std::memory_order_relaxed);
-    if (pid == 0) g_pid.store(pid = getpid(), std::memory_order_relaxed);
-    return pid;
-}
+void reinitInChild() { pthread_mutex_init(&g_lock, nullptr); }
 void initOnce() { pthread_atfork(nullptr, nullptr, reinitInChild); }
 
 // A logger that is alive but does not read (stopped, overloaded) must not stop its senders:
@@ -160,7 +148,7 @@ int vslogf(int opcode, int severity, const char* fmt, va_list args) {
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t time_ns = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
     pthread_once(&g_once, initOnce);
-    const int32_t pid = currentPid();
+    const int32_t pid = hu::processId();
     hu::slog::encodeHeader(time_ns, pid, opcode, severity, datagram);
     const size_t size = kHeader + static_cast<size_t>(length) + 1;
 

@@ -3,11 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
+#include "hu/process_id.h"
 #include "hu/slog.h"
 #include "qf/QFAssert.h"
 
@@ -27,26 +27,15 @@ const char* label(DorerPageLogLevel level) {
 // The dumps are INFO lines but go out as warnings, so they survive the usual log filters.
 int severity(DorerPageLogLevel level) { return level == DORER_PAGE_LOG_ERROR ? _SLOG_ERROR : _SLOG_WARNING; }
 
-// getpid() and gettid() are system calls each time and every record names both: they are
-// asked once per process and per thread. Only fork() changes them; the child forgets them.
-std::atomic<int> g_pid{0};
+// gettid() is a system call each time and every record names the thread: it is asked once
+// per thread. Only fork() changes it (for the one thread of the child), which forgets it.
 thread_local int t_tid = 0;
 pthread_once_t g_forget_once = PTHREAD_ONCE_INIT;
-
-void forgetIds() {
-    g_pid = 0;
-    t_tid = 0;
-}
-
-int processId() {
-    pthread_once(&g_forget_once, [] { pthread_atfork(nullptr, nullptr, forgetIds); });
-    if (g_pid == 0) g_pid = static_cast<int>(getpid());
-    return g_pid;
-}
 
 // The kernel's thread id: what the target's pthread_self() returns (a small number), where
 // glibc's is an address.
 int threadId() {
+    pthread_once(&g_forget_once, [] { pthread_atfork(nullptr, nullptr, [] { t_tid = 0; }); });
     if (t_tid == 0) t_tid = static_cast<int>(gettid());
     return t_tid;
 }
@@ -61,7 +50,7 @@ void DorerPageLog_write(DorerPageLogLevel level, const char* function, const cha
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
     slogf(kDorerPageLogOpcode, severity(level), "[DorerPage V=%s,PID=%i,TID=%i,F=%s()] %s: %s", kVersion,
-          processId(), threadId(), function, label(level), text);
+          static_cast<int>(hu::processId()), threadId(), function, label(level), text);
     errno = saved_errno;
 }
 
