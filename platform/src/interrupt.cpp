@@ -88,6 +88,13 @@ void drain(int fd) {
     }
 }
 
+// The line wakes its thread: its edges so far are taken, and a line attached to stay masked
+// until unmasked is masked now. Under g_mutex.
+void wakeBy(Attachment& a) {
+    if (a.flags & _NTO_INTR_FLAGS_TRK_MSK) a.masked = true;
+    drain(a.fd);
+}
+
 }  // namespace
 
 namespace hu::irq {
@@ -163,8 +170,7 @@ int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
                 if (!pthread_equal(a.owner, self) || a.masked) continue;
                 if (a.pending) {
                     a.pending = false;
-                    if (a.flags & _NTO_INTR_FLAGS_TRK_MSK) a.masked = true;
-                    drain(a.fd);
+                    wakeBy(a);
                     return 0;
                 }
                 fds.push_back({a.fd, POLLIN, 0});
@@ -189,13 +195,13 @@ int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
             auto it = g_attachments.find(ids[i]);
             if (it == g_attachments.end() || !(fds[i].revents & POLLIN)) continue;
             Attachment& a = it->second;
-            drain(a.fd);
             if (woken || a.masked) {
+                drain(a.fd);
                 a.pending = true;
                 continue;
             }
             woken = true;
-            if (a.flags & _NTO_INTR_FLAGS_TRK_MSK) a.masked = true;
+            wakeBy(a);
         }
         if (woken) return 0;
     }

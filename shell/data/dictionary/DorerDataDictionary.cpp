@@ -12,8 +12,13 @@
 
 namespace {
 
+bool kindMatches(uint32_t kind, uint32_t kindMask) {
+    return kindMask == DorerDataNode::AnyKind || (kind & kindMask) != 0;
+}
+
+// Any kind is known without asking the node.
 bool kindMatches(const DorerDataNode& node, uint32_t kindMask) {
-    return kindMask == DorerDataNode::AnyKind || (node.getKind() & kindMask) != 0;
+    return kindMask == DorerDataNode::AnyKind || kindMatches(node.getKind(), kindMask);
 }
 
 // Pre-order walk over the descendants of node; visit returns true to stop the walk.
@@ -91,8 +96,7 @@ bool DorerDataDictionary::findByName(const DorerDataNodeRef& start, const char* 
     const DorerNamePattern compiled(pattern);
     if (start.get() == dict.root.get()) {
         for (const WalkEntry& entry : dict.inWalkOrder) {
-            const bool kindWanted = kindMask == DorerDataNode::AnyKind || (entry.kind & kindMask) != 0;
-            if (kindWanted && compiled.matches(dict.names.data() + entry.nameAt, entry.nameLength)) {
+            if (kindMatches(entry.kind, kindMask) && compiled.matches(dict.names.data() + entry.nameAt, entry.nameLength)) {
                 out.push_back(*entry.node);
             }
         }
