@@ -17,9 +17,11 @@ FIGURES = [
     ("D-Bus method call round trip", ("dbus_bench", "BM_DbusMethodCallRoundTrip"), "us",
      [("bare socket ping-pong", ("dbus_bench", "BM_BareSocketRoundTrip"), None)], None),
     ("cfgshell scripted setk/getk + store", ("cfgshell_bench", "BM_ScriptedSession"), "cmd/s",  # logger listening
-     [("its event ping-pong floor", ("cfgshell_bench", "BM_EventPingPongFloor"), 3.0)], None),
+     [("its event ping-pong floor", ("cfgshell_bench", "BM_EventPingPongFloor"), 3.0),
+      ("the same ping-pong on one CPU", ("cfgshell_bench", "BM_EventPingPongOneCpu"), None)], None),
     ("cfgshell the same, no logger listening", ("cfgshell_bench", "BM_ScriptedSessionNoLogger"), "cmd/s",
-     [("its event ping-pong floor", ("cfgshell_bench", "BM_EventPingPongFloor"), 2.5)], None),
+     [("its event ping-pong floor", ("cfgshell_bench", "BM_EventPingPongFloor"), 2.5),
+      ("the same ping-pong on one CPU", ("cfgshell_bench", "BM_EventPingPongOneCpu"), None)], None),
     ("cfgshell start-up to first prompt", ("cfgshell_bench", "BM_StartupToPrompt"), "ms", [], None),
     ("item read from the page copy", ("page_bench", "BM_ItemReadFromCopy"), "ns", [], ("<=", 50)),
     ("page refresh (8 KiB)", ("minus", ("page_bench", "BM_WriteAndRefresh"), ("page_bench", "BM_WriteAlone")), "us",

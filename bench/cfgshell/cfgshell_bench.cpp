@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,8 +77,18 @@ BENCHMARK(BM_ScriptedSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_ScriptedSessionNoLogger(benchmark::State& state) { runSession(state, false); }
 BENCHMARK(BM_ScriptedSessionNoLogger)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// One hand-over each way per command, as between the shell's reader and component threads.
-void BM_EventPingPongFloor(benchmark::State& state) {
+// One hand-over each way per command, as between the shell's reader and component threads;
+// the threads where the system puts them, or both kept on the CPU the benchmark runs on (as
+// the shell keeps its own).
+void pingPong(benchmark::State& state, bool oneCpu) {
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    if (oneCpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     std::mutex mutex;
     std::condition_variable changed;
     long turn = 0;  // even: the reader's turn, odd: the component thread's
@@ -105,9 +116,15 @@ void BM_EventPingPongFloor(benchmark::State& state) {
     }
     changed.notify_all();
     component.join();
+    sched_setaffinity(0, sizeof before, &before);
     state.SetItemsProcessed(state.iterations() * (kScriptLines + 1));
 }
+
+void BM_EventPingPongFloor(benchmark::State& state) { pingPong(state, false); }
 BENCHMARK(BM_EventPingPongFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EventPingPongOneCpu(benchmark::State& state) { pingPong(state, true); }
+BENCHMARK(BM_EventPingPongOneCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Until the prompt "\nsyset:>" has been written.
 void BM_StartupToPrompt(benchmark::State& state) {
@@ -163,8 +180,12 @@ int main(int argc, char** argv) {
         g_shell_args.push_back("--noconnect");
     }
     int status = hu::bench::runRounds(
-        argc, argv, {"BM_ScriptedSession", "BM_EventPingPongFloor", "BM_ScriptedSessionNoLogger", "BM_StartupToPrompt"},
-        {{"BM_ScriptedSession", "BM_EventPingPongFloor"}, {"BM_ScriptedSessionNoLogger", "BM_EventPingPongFloor"}});
+        argc, argv, {"BM_ScriptedSession", "BM_EventPingPongFloor", "BM_ScriptedSessionNoLogger", "BM_EventPingPongOneCpu",
+         "BM_StartupToPrompt"},
+        {{"BM_ScriptedSession", "BM_EventPingPongFloor"},
+         {"BM_ScriptedSessionNoLogger", "BM_EventPingPongFloor"},
+         {"BM_ScriptedSession", "BM_EventPingPongOneCpu"},
+         {"BM_ScriptedSessionNoLogger", "BM_EventPingPongOneCpu"}});
     printf("peak resident cfgshell: %ld KiB\n", g_peak_kib);
     return status;
 }

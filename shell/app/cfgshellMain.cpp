@@ -21,6 +21,10 @@ __attribute__((used)) const char kCfgshellUsage[] =
     "--help             - prints a brief info about command line options.";
 
 int main(int argc, char** argv) {
+    // A script line passes between the reading and the component thread four times, each
+    // waiting for the other: on one CPU these are plain switches, across two each is a
+    // cross-CPU wake-up (measured here: a 10,000-line script in a sixth of the time and CPU).
+    QFOperatingSystem::keepThreadsOnCurrentCpu();
     QFComponentMap::publish(cfgshellComponentTable());
     QFCommandLineOptions::set(argc, argv);
     NDorerShellLog::setProgramName(argc > 0 ? argv[0] : "cfgshell");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,6 +262,75 @@ TEST(CfgshellTest, ThreadsAndNoTraceThreadWhenTraceIsDisabled) {
         const std::string fallback = hu::testing::readFile(root.host("/var/log/slog.fallback"));
         EXPECT_EQ(disabled, fallback.find("initializing trace environment") == std::string::npos);
     }
+}
+
+// Each thread's name with the CPUs it may run on ("0-1", "1", ...).
+std::map<std::string, std::string> threadCpus(pid_t pid) {
+    std::map<std::string, std::string> cpus;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(dir + "/" + e->d_name + "/status");
+            std::string name, line;
+            while (std::getline(in, line)) {
+                if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+                if (line.rfind("Cpus_allowed_list:\t", 0) == 0) cpus[name] = line.substr(19);
+            }
+        }
+        closedir(d);
+    }
+    return cpus;
+}
+
+std::vector<std::string> shellChildren(pid_t pid) {
+    std::vector<std::string> children;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(dir + "/" + e->d_name + "/children");
+            for (std::string child; in >> child;) children.push_back(child);
+        }
+        closedir(d);
+    }
+    return children;
+}
+
+bool isOneCpu(const std::string& list) {
+    return !list.empty() && list.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A line passes between the shell's threads, each waiting for the other: they share one CPU.
+// What the shell starts runs on every CPU the shell was given.
+TEST(CfgshellTest, ThreadsShareOneCpuAndWhatTheyStartHasTheShellsCpus) {
+    const std::string given = threadCpus(getpid()).begin()->second;
+    if (isOneCpu(given)) GTEST_SKIP() << "a single CPU: nothing to keep together";
+    TempRoot root;
+    Process::Options options;
+    options.pipe_stdin = true;
+    Process p({hu::testing::binPath("cfgshell"), "--noconnect"}, options);
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return threadCpus(p.pid()).count("DorerShellFileI") == 1; }));
+    const std::map<std::string, std::string> cpus = threadCpus(p.pid());
+    const std::string cpu = cpus.at("CfgShell");
+    EXPECT_TRUE(isOneCpu(cpu)) << cpu;
+    for (const char* name : {"cfgshell", "DorerShellFileI", "PIQReceive", "PIQSend"}) EXPECT_EQ(cpu, cpus.at(name)) << name;
+
+    p.writeStdin("sh grep Cpus_allowed_list: /proc/self/status\n");
+    EXPECT_TRUE(hu::testing::waitUntil([&] { return p.out().find("Cpus_allowed_list:\t" + given + "\n") != std::string::npos; }))
+        << p.out();
+    EXPECT_EQ(cpus, threadCpus(p.pid())) << "the shell's own threads stay where they were";
+
+    p.writeStdin("sysetsrv start\n");
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#SERVER STARTED\n") != std::string::npos; }));
+    std::map<std::string, std::string> server;
+    for (const std::string& child : shellChildren(p.pid())) {
+        server = threadCpus(std::stoi(child));
+        if (server.count("sysetsrvora")) break;
+    }
+    EXPECT_EQ(given, server["sysetsrvora"]);
+    p.writeStdin("sysetsrv stop\n");
+    EXPECT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#SERVER UNLOAD\n") != std::string::npos; }));
 }
 
 // Reads from the terminal's master side until text has arrived (up to 10 s).

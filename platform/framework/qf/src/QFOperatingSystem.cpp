@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,36 @@ const int QFOperatingSystem::sNormalPriority = 10;
 const int QFOperatingSystem::sHighestPriority = 63;
 const size_t QFOperatingSystem::sDefaultStackSize = 256 * 1024;
 
+namespace {
+
+// The CPUs the process had before its threads were kept on one; written once, before any
+// other thread runs.
+struct {
+    cpu_set_t cpus;
+    bool kept = false;
+} g_startCpus;
+
+// A child inherits the affinity of the thread that starts it: for as long as this lives, the
+// calling thread has the process's CPUs from before, and its own again afterwards.
+class StartCpusForChildren {
+public:
+    StartCpusForChildren() {
+        mSwitched = g_startCpus.kept && sched_getaffinity(0, sizeof mOwn, &mOwn) == 0 &&
+                    sched_setaffinity(0, sizeof g_startCpus.cpus, &g_startCpus.cpus) == 0;
+    }
+    ~StartCpusForChildren() {
+        if (mSwitched) sched_setaffinity(0, sizeof mOwn, &mOwn);
+    }
+    StartCpusForChildren(const StartCpusForChildren&) = delete;
+    StartCpusForChildren& operator=(const StartCpusForChildren&) = delete;
+
+private:
+    cpu_set_t mOwn;
+    bool mSwitched = false;
+};
+
+}  // namespace
+
 void QFOperatingSystem::sleepMs(uint32_t milliseconds) { hu::sleepMs(static_cast<long>(milliseconds)); }
 
 pid_t QFOperatingSystem::getCurrentPID() { return getpid(); }
@@ -25,6 +56,7 @@ pid_t QFOperatingSystem::spawnProcess(const CQFString& program, const std::vecto
     if (argv.empty()) argv.push_back(const_cast<char*>(program.getCString()));
     argv.push_back(nullptr);
     pid_t pid = -1;
+    const StartCpusForChildren childCpus;
     const int rc = posix_spawnp(&pid, program.getCString(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         errno = rc;
@@ -58,7 +90,12 @@ int QFOperatingSystem::runShellCommand(const CQFString& commandLine, bool detach
     char* argv[] = {shell, option, const_cast<char*>(commandLine.getCString()), nullptr};
     pid_t pid = -1;
     int status = -1;
-    if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) == 0) {
+    int spawned;
+    {
+        const StartCpusForChildren childCpus;
+        spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+    }
+    if (spawned == 0) {
         while (waitpid(pid, &status, 0) == -1) {
             if (errno != EINTR) {
                 status = -1;
@@ -75,4 +112,17 @@ int QFOperatingSystem::runShellCommand(const CQFString& commandLine, bool detach
 
 bool QFOperatingSystem::setCurrentThreadPriority(int priority) {
     return priority >= sNormalPriority && priority <= sHighestPriority;
+}
+
+bool QFOperatingSystem::keepThreadsOnCurrentCpu() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof g_startCpus.cpus, &g_startCpus.cpus) != 0) {
+        return false;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return false;
+    g_startCpus.kept = true;
+    return true;
 }

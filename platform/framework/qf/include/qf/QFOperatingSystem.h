@@ -24,6 +24,13 @@ public:
     // Thread priorities are not applied: the host gives unprivileged processes no real-time
     // priorities. True for a priority in [sNormalPriority, sHighestPriority].
     static bool setCurrentThreadPriority(int priority);
+    // Keeps the calling thread, and every thread it starts from then on, on the CPU it runs
+    // on: for a process whose threads hand work to one another and wait for the answer, where
+    // a hand-over on one CPU is a plain switch and one across CPUs a cross-CPU wake-up that
+    // costs several times as much. Processes started through spawnProcess and runShellCommand
+    // run on the CPUs this process had before. Call it before any other thread is started.
+    // False when the system refused (the threads stay wherever it puts them).
+    static bool keepThreadsOnCurrentCpu();
 
     static const int sNormalPriority;
     static const int sHighestPriority;
