@@ -60,8 +60,10 @@ bool objectIdOf(const char* name, DorerObjectId* id) {
 }
 
 // True when a name now stands for another object than the one mapped. A name that is gone
-// tells nothing: the copy stays the last one known.
+// tells nothing: the copy stays the last one known. The names are looked up only when the
+// directory may have changed since the last look.
 bool objectsMadeAnew() {
+    if (!DorerPageOs_namesMayHaveChanged(g_source.pagePath, g_source.lockPath)) return false;
     DorerObjectId now;
     return (objectIdOf(g_source.pagePath, &now) && now != g_source.page) ||
            (objectIdOf(g_source.lockPath, &now) && now != g_source.lock);

@@ -1,6 +1,8 @@
 #include "sysetpageos.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,16 +153,28 @@ off_t DorerPageOs_objectSize(int fd) {
     return fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
+namespace {
+
+// Where this host's shm_open keeps its objects.
+constexpr const char* kObjectDirectory = "/dev/shm";
+
+// The name an object has in that directory; null for a name that cannot be there.
+const char* entryName(const char* name) {
+    if (name == nullptr) return nullptr;
+    while (*name == '/') ++name;
+    return *name != '\0' && std::strchr(name, '/') == nullptr ? name : nullptr;
+}
+
+}  // namespace
+
 bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode) {
-    // Where this host's shm_open keeps its objects, opened once.
-    static const int kDirectory = open("/dev/shm", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    static const int kDirectory = open(kObjectDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (name == nullptr) return false;
-    const char* base = name;
-    while (*base == '/') ++base;
+    const char* entry = entryName(name);
     struct stat info {};
     bool known;
-    if (kDirectory >= 0 && *base != '\0' && std::strchr(base, '/') == nullptr) {
-        known = fstatat(kDirectory, base, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (kDirectory >= 0 && entry != nullptr) {
+        known = fstatat(kDirectory, entry, &info, AT_SYMLINK_NOFOLLOW) == 0;
     } else {
         const int fd = g_calls.shmOpen(name, O_RDONLY, 0);
         known = fd >= 0 && fstat(fd, &info) == 0;
@@ -171,6 +185,64 @@ bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode) {
         *inode = info.st_ino;
     }
     return known;
+}
+
+namespace {
+
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// The watch on the object directory; -1 when there is none yet. A forked child must not share
+// it: reading the events of the parent's watch would take them from the parent.
+int g_nameWatch = -1;
+pthread_once_t g_nameWatchFork = PTHREAD_ONCE_INIT;
+
+void dropNameWatch() {
+    if (g_nameWatch >= 0) close(g_nameWatch);
+    g_nameWatch = -1;
+}
+
+// Reads every waiting event and tells whether one is about either name or some were lost;
+// false when the watch is gone (the directory removed or its file system unmounted) or
+// cannot be read.
+bool drainNameWatch(const char* first, const char* second, bool* changed) {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = read(g_nameWatch, events, sizeof events);
+        if (n < 0) return errno == EAGAIN || errno == EINTR;
+        if (n == 0) return false;
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->mask & IN_IGNORED) return false;
+            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) *changed = true;
+            if (event->len > 0 && (std::strcmp(event->name, first) == 0 || std::strcmp(event->name, second) == 0)) {
+                *changed = true;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+}  // namespace
+
+bool DorerPageOs_namesMayHaveChanged(const char* first, const char* second) {
+    pthread_once(&g_nameWatchFork, [] { pthread_atfork(nullptr, nullptr, dropNameWatch); });
+    const char* firstEntry = entryName(first);
+    const char* secondEntry = entryName(second);
+    if (firstEntry == nullptr || secondEntry == nullptr) return true;
+    if (g_nameWatch < 0) {
+        // Every change from here on is told; the look this answer asks for catches those before.
+        g_nameWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (g_nameWatch >= 0 && inotify_add_watch(g_nameWatch, kObjectDirectory, kNameEvents | IN_ONLYDIR) < 0) {
+            dropNameWatch();
+        }
+        return true;
+    }
+    bool changed = false;
+    if (!drainNameWatch(firstEntry, secondEntry, &changed)) {
+        dropNameWatch();
+        return true;
+    }
+    return changed;
 }
 
 int DorerPageOs_lockWaitSeconds() {

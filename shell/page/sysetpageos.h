@@ -34,6 +34,13 @@ off_t DorerPageOs_objectSize(int fd);
 // objects, not an open, a stat and a close.
 bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode);
 
+// Whether one of two names of shared-memory objects may stand for another object than at the
+// last call: a watch on the host's directory of such objects tells (one of them made, removed
+// or renamed), so that a refresh need not look the names up each time. True at the first call
+// of a process (also of a forked child), after the watch lost events or was lost, and at every
+// call where no watch can be had. One caller per process, taking turns (the reader's own lock).
+bool DorerPageOs_namesMayHaveChanged(const char* first, const char* second);
+
 // How long the page code waits for a lock or semaphore shared with other processes, in whole
 // seconds (kDorerLockWaitSeconds, scaled by the framework's time scale, at least 1).
 int DorerPageOs_lockWaitSeconds();

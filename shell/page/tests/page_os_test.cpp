@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -204,6 +205,44 @@ TEST_F(PageOsTest, ForeignSemaphoreIsRefused) {
 TEST_F(PageOsTest, MissingObjectIsFatal) {
     EXPECT_DEATH(DorerShAccObj_unlock(nullptr), "FATAL ERROR sysetshaccobj:[0-9]+: Shared object pointer is NULL.");
     EXPECT_DEATH(DorerShAccObj_attach("/x", nullptr), "Pointer to shared object pointer is NULL");
+}
+
+// A refresh looks the page's two names up only when the watch on the object directory tells
+// of a change to one of them: made, renamed or removed, each told once; other names do not
+// count. A forked child watches on its own and takes nothing from its parent.
+TEST(PageNameWatchTest, TellsEachChangeToEitherNameOnceAndOnlyThose) {
+    const std::string stem = "/hu_watch_" + std::to_string(getpid());
+    const std::string page = stem + "_page", lock = stem + "_lock", other = stem + "_other";
+    const auto changed = [&] { return DorerPageOs_namesMayHaveChanged(page.c_str(), lock.c_str()); };
+    const auto make = [](const std::string& name) { close(shm_open(name.c_str(), O_CREAT | O_RDWR, 0600)); };
+    changed();  // from here on the watch exists
+    EXPECT_FALSE(changed());
+    make(page);
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(changed());
+    make(other);
+    EXPECT_FALSE(changed());
+    ASSERT_EQ(0, rename(("/dev/shm" + page).c_str(), ("/dev/shm" + lock).c_str()));
+    EXPECT_TRUE(changed());
+    shm_unlink(lock.c_str());
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(changed());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool first = changed();  // a watch of its own: nothing it may have missed is assumed
+        make(lock);
+        _exit(first && changed() && !changed() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(0, status);
+    EXPECT_TRUE(changed()) << "the child's change is told to the parent too";
+
+    // Names that cannot be in the directory cannot be watched: always looked up.
+    EXPECT_TRUE(DorerPageOs_namesMayHaveChanged("/a/b", lock.c_str()));
+    EXPECT_TRUE(DorerPageOs_namesMayHaveChanged("/a/b", lock.c_str()));
+    for (const std::string& name : {page, lock, other}) shm_unlink(name.c_str());
 }
 
 }  // namespace
