@@ -3,7 +3,9 @@
 // measured as a write followed by a refresh against the write alone (pausing the clock around
 // the write would measure the pause); its floor is a plain copy of the page plus the one
 // system-log record each new copy logs, sent to a logger that only drains its socket, plus one
-// look at each of the two object names (a reader must see a page made anew under its name).
+// look at each of the two object names (a reader must see a page made anew under its name; it
+// looks them up only when its watch on the object directory tells of a change, so a refresh
+// that finds none costs less than this floor).
 // The page, the access object and the logger socket are private to this run.
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -314,7 +314,8 @@ TEST(CfgshellTest, ThreadsShareOneCpuAndWhatTheyStartHasTheShellsCpus) {
     const std::map<std::string, std::string> cpus = threadCpus(p.pid());
     const std::string cpu = cpus.at("CfgShell");
     EXPECT_TRUE(isOneCpu(cpu)) << cpu;
-    for (const char* name : {"cfgshell", "DorerShellFileI", "PIQReceive", "PIQSend"}) EXPECT_EQ(cpu, cpus.at(name)) << name;
+    // The main thread has the process's name, which is not its own alone; the threads it started have its CPU.
+    for (const char* name : {"DorerShellFileI", "PIQReceive", "PIQSend", "Watchdog"}) EXPECT_EQ(cpu, cpus.at(name)) << name;
 
     p.writeStdin("sh grep Cpus_allowed_list: /proc/self/status\n");
     EXPECT_TRUE(hu::testing::waitUntil([&] { return p.out().find("Cpus_allowed_list:\t" + given + "\n") != std::string::npos; }))
