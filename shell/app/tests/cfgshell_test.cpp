@@ -230,17 +230,25 @@ TEST(CfgshellTest, StartUpAndShutdownLogsAndTracesInOrder) {
     expectInOrder(traces, {"starting application", "CDorerShell::requestBoot()", "starting shutdown sequence"});
 }
 
-std::set<std::string> threadNames(pid_t pid) {
-    std::set<std::string> names;
+// The folders of a process's threads under /proc.
+std::vector<std::string> threadFolders(pid_t pid) {
+    std::vector<std::string> folders;
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name + "/comm");
-            std::string name;
-            if (std::getline(in, name)) names.insert(name);
+            if (e->d_name[0] != '.') folders.push_back(dir + "/" + e->d_name);
         }
         closedir(d);
+    }
+    return folders;
+}
+
+std::set<std::string> threadNames(pid_t pid) {
+    std::set<std::string> names;
+    for (const std::string& folder : threadFolders(pid)) {
+        std::ifstream in(folder + "/comm");
+        std::string name;
+        if (std::getline(in, name)) names.insert(name);
     }
     return names;
 }
@@ -267,34 +275,24 @@ TEST(CfgshellTest, ThreadsAndNoTraceThreadWhenTraceIsDisabled) {
 // Each thread's name with the CPUs it may run on ("0-1", "1", ...).
 std::map<std::string, std::string> threadCpus(pid_t pid) {
     std::map<std::string, std::string> cpus;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name + "/status");
-            std::string name, line;
-            while (std::getline(in, line)) {
-                if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
-                if (line.rfind("Cpus_allowed_list:\t", 0) == 0) cpus[name] = line.substr(19);
-            }
+    for (const std::string& folder : threadFolders(pid)) {
+        std::ifstream in(folder + "/status");
+        std::string name, line;
+        while (std::getline(in, line)) {
+            if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+            if (line.rfind("Cpus_allowed_list:\t", 0) == 0) cpus[name] = line.substr(19);
         }
-        closedir(d);
     }
     return cpus;
 }
 
-std::vector<std::string> shellChildren(pid_t pid) {
-    std::vector<std::string> children;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name + "/children");
-            for (std::string child; in >> child;) children.push_back(child);
-        }
-        closedir(d);
+std::vector<std::string> children(pid_t pid) {
+    std::vector<std::string> found;
+    for (const std::string& folder : threadFolders(pid)) {
+        std::ifstream in(folder + "/children");
+        for (std::string child; in >> child;) found.push_back(child);
     }
-    return children;
+    return found;
 }
 
 bool isOneCpu(const std::string& list) {
@@ -325,7 +323,7 @@ TEST(CfgshellTest, ThreadsShareOneCpuAndWhatTheyStartHasTheShellsCpus) {
     p.writeStdin("sysetsrv start\n");
     ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#SERVER STARTED\n") != std::string::npos; }));
     std::map<std::string, std::string> server;
-    for (const std::string& child : shellChildren(p.pid())) {
+    for (const std::string& child : children(p.pid())) {
         server = threadCpus(std::stoi(child));
         if (server.count("sysetsrvora")) break;
     }
