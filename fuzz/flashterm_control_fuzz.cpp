@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,7 @@ __attribute__((no_sanitize("address"), no_builtin("memcmp", "bcmp"))) bool check
 bool checkLacks(const std::string& text, char c) { return checkBytesLack(text.data(), text.size(), c); }
 bool checkNoNul(const std::string& text) { return checkLacks(text, '\0'); }
 
-bool checkSameText(const std::string& a, const std::string& b) {
+bool checkSameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && checkSameBytes(a.data(), b.data(), a.size());
 }
 
@@ -116,6 +117,10 @@ struct CheckedLines {
         lines.clear();
         texts.clear();
     }
+    void swap(CheckedLines& other) {
+        lines.swap(other.lines);
+        texts.swap(other.texts);
+    }
 };
 CheckedLines g_checked;   // by the walk before
 CheckedLines g_checking;  // by this walk
@@ -146,7 +151,7 @@ void checkLine(const ScreenItem* item, int usable) {
 
 // Walks the list at most limit steps: a cycle or a wrong last pointer is a failed check. Counts
 // the bars whose reference is ref, when given.
-Census checkList(int limit, int usable, const std::string* ref) {
+Census checkList(int limit, int usable, std::optional<std::string_view> ref) {
     Census census;
     g_checking.clear();
     g_next_checked = 0;
@@ -157,7 +162,7 @@ Census checkList(int limit, int usable, const std::string* ref) {
             ++census.bars;
             FUZZ_CHECK(checkNoNul(item->text));
             FUZZ_CHECK(checkNoNul(*item->ref));
-            if (ref != nullptr && checkSameText(*item->ref, *ref) && census.named++ == 0) census.first_named = item;
+            if (ref && checkSameText(*item->ref, *ref) && census.named++ == 0) census.first_named = item;
         } else {
             ++census.lines;
             checkLine(item, usable);
@@ -165,7 +170,7 @@ Census checkList(int limit, int usable, const std::string* ref) {
         last = item;
     }
     FUZZ_CHECK(g_state.last == last);
-    std::swap(g_checked, g_checking);
+    g_checked.swap(g_checking);
     // The count and the index of bars agree with the list.
     FUZZ_CHECK(g_state.item_count == census.items);
     FUZZ_CHECK(g_state.bars.size() == static_cast<size_t>(census.bars));
@@ -173,8 +178,12 @@ Census checkList(int limit, int usable, const std::string* ref) {
     return census;
 }
 
+// What a message that was refused, or named no bar, must leave as it was. The status text goes
+// into a buffer that keeps its room: a copy per message would be an allocation each time.
+std::string g_status_before;
+
 struct Snapshot {
-    std::optional<std::string> status;
+    bool has_status;
     int clock_running;
     const ScreenItem* items;
     const ScreenItem* last;
@@ -183,17 +192,23 @@ struct Snapshot {
 
     // count: the items of the walk over the state as it is now.
     static Snapshot take(int count) {
-        return {g_state.status_text, g_state.clock_running, g_state.items, g_state.last, count,
+        if (g_state.status_text) g_status_before.assign(*g_state.status_text);
+        return {g_state.status_text.has_value(), g_state.clock_running, g_state.items, g_state.last, count,
                 g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt};
     }
-    bool operator==(const Snapshot& o) const {
-        return status == o.status && clock_running == o.clock_running && items == o.items && last == o.last &&
-               count == o.count && progress_of_last == o.progress_of_last;
+    // count: as for take.
+    bool checkUnchanged(int count) const {
+        const bool same_status = g_state.status_text.has_value() == has_status &&
+                                 (!has_status || checkSameText(*g_state.status_text, g_status_before));
+        return same_status && g_state.clock_running == clock_running && g_state.items == items &&
+               g_state.last == last && count == this->count &&
+               (g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt) ==
+                   progress_of_last;
     }
 };
 
 // The bar record's reference name when it ends inside the payload.
-std::optional<std::string> refOf(const char* payload, size_t size) {
+std::optional<std::string_view> refOf(const char* payload, size_t size) {
     if (size < sizeof(term_bar_msg_t)) return std::nullopt;
     int32_t offset;
     memcpy(&offset, payload, sizeof offset);
@@ -201,16 +216,16 @@ std::optional<std::string> refOf(const char* payload, size_t size) {
     if (offset < 0 || static_cast<size_t>(offset) >= strings) return std::nullopt;
     const char* ref = payload + sizeof(term_bar_msg_t) + offset;
     if (memchr(ref, '\0', strings - static_cast<size_t>(offset)) == nullptr) return std::nullopt;
-    return std::string(ref);
+    return std::string_view(ref);
 }
 
 // now: the walk after the message, with the bars named by the message's reference counted.
-void checkControl(int dcmd, const char* payload, const std::optional<std::string>& ref, const Snapshot& before,
+void checkControl(int dcmd, const char* payload, std::optional<std::string_view> ref, const Snapshot& before,
                   int status, const Census& now) {
     bool known = std::find(std::begin(kCommands), std::end(kCommands), dcmd) != std::end(kCommands);
     FUZZ_CHECK(known ? status == EOK || status == EINVAL : status == ENOSYS);
     if (status != EOK) {
-        FUZZ_CHECK(Snapshot::take(now.items) == before);
+        FUZZ_CHECK(before.checkUnchanged(now.items));
         return;
     }
     if (dcmd == DCMD_TERM_SET_CLOCK) {
@@ -228,7 +243,7 @@ void checkControl(int dcmd, const char* payload, const std::optional<std::string
             memcpy(&progress, payload + offsetof(term_bar_msg_t, progress), sizeof progress);
             FUZZ_CHECK(now.first_named->progress == progress);
         } else {
-            FUZZ_CHECK(Snapshot::take(now.items) == before);
+            FUZZ_CHECK(before.checkUnchanged(now.items));
         }
     }
 }
@@ -260,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each message: kind, 16-bit length, payload; the last one takes what is left.
     size_t at = 1;
     int messages = 0;
-    Census before = checkList(0, usable, nullptr);
+    Census before = checkList(0, usable, std::nullopt);
     while (at + 3 <= size) {
         uint8_t kind = data[at];
         size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
@@ -276,13 +291,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Census now;
         if (write) {
             add_written_text(payload.get(), length);
-            now = checkList(size + messages, usable, nullptr);
+            now = checkList(size + messages, usable, std::nullopt);
         } else {
             int dcmd = commandOf(kind, payload.get(), length);
-            std::optional<std::string> ref = refOf(payload.get(), length);
+            std::optional<std::string_view> ref = refOf(payload.get(), length);
             Snapshot snapshot = Snapshot::take(before.items);
             int status = control_apply(dcmd, payload.get(), length);
-            now = checkList(size + messages, usable, ref ? &*ref : nullptr);
+            now = checkList(size + messages, usable, ref);
             checkControl(dcmd, payload.get(), ref, snapshot, status, now);
         }
         FUZZ_CHECK(now.lines <= rows);
