@@ -58,6 +58,13 @@ DorerNamePattern::DorerNamePattern(const char* pattern) : mEmpty(pattern == null
         ++mRuns.back().length;
         ++mShortest;
     }
+    const Run& last = mRuns.back();
+    for (size_t i = last.length; i > 0; --i) {
+        if (mTests[last.first + i - 1].kind != Test::Literal) continue;
+        mLastLiteralFromEnd = last.length - (i - 1);
+        mLastLiteral = mTests[last.first + i - 1].literal;
+        break;
+    }
 }
 
 bool DorerNamePattern::runMatches(const Run& run, const char* at) const {
@@ -77,8 +84,7 @@ bool DorerNamePattern::runMatches(const Run& run, const char* at) const {
     return true;
 }
 
-bool DorerNamePattern::matches(const char* name, size_t length) const {
-    if (mEmpty || name == nullptr || length < mShortest) return false;
+bool DorerNamePattern::matchesRuns(const char* name, size_t length) const {
     const Run& first = mRuns.front();
     if (mRuns.size() == 1) return length == first.length && runMatches(first, name);
     const Run& last = mRuns.back();
