@@ -208,7 +208,8 @@ bool drainNameWatch(const char* first, const char* second, bool* changed) {
     alignas(inotify_event) char events[4096];
     for (;;) {
         const ssize_t n = read(g_nameWatch, events, sizeof events);
-        if (n < 0) return errno == EAGAIN || errno == EINTR;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EAGAIN;
         if (n == 0) return false;
         for (ssize_t at = 0; at < n;) {
             const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
