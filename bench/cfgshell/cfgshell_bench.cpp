@@ -1,6 +1,7 @@
 // cfgshell as a script engine: commands per second for a script of 10,000 setk/getk lines
 // and one store through a pipe, beside the floor of one two-thread event ping-pong per
-// command (the hand-over between the reading thread and the component thread); and the
+// command (the hand-over between the reading thread and the component thread), with its
+// threads where the system puts them and kept on one CPU as the shell keeps its own; and the
 // start-up time to the first prompt. With sysetsrvora built, the shell talks to it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
