@@ -97,6 +97,10 @@ bool atlas_place(int width, int height, int* x, int* y, bool* dropped) {
 
 const std::vector<uint8_t>& atlas_bytes() { return g_bytes; }
 
+bool atlas_needs_sync() {
+    return !g_bytes.empty() && (g_uploaded_height != g_glyphs.atlas_height || g_dirty_from < g_dirty_to);
+}
+
 bool atlas_sync_texture() {
     if (g_bytes.empty()) return false;
     if (g_uploaded_height != g_glyphs.atlas_height) {

@@ -16,5 +16,7 @@ void atlas_put(int x, int y, const uint8_t* coverage, int columns, int rows);
 // won by dropping every glyph placed before. False when the bitmap can never fit.
 bool atlas_place(int width, int height, int* x, int* y, bool* dropped);
 const std::vector<uint8_t>& atlas_bytes();
+// Whether texture 0 lacks something of the atlas (a glyph placed, the atlas grown or emptied).
+bool atlas_needs_sync();
 // Brings texture 0 up to date with the atlas; true when its size changed.
 bool atlas_sync_texture();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "glyph_atlas.h"
 #include "glyph_faces.h"
@@ -103,21 +104,44 @@ int advance_at(uint32_t code, int pen) {
     return glyph ? glyph->advance : 0;
 }
 
-// One textured quad; y is the bottom of the text line, pen_x where the pen stands.
-void draw_glyph(float pen_x, float y, const GlyphInfo& g) {
-    float left = pen_x + static_cast<float>(g.bearing_x);
-    float right = left + static_cast<float>(g.width);
-    float top = y + static_cast<float>(g.bearing_y - g_glyphs.descender);
-    float bottom = top - static_cast<float>(g.height);
-    float texel_left = static_cast<float>(g.cell_x);
-    float texel_right = static_cast<float>(g.cell_x + g.width);
-    float texel_top = static_cast<float>(g.cell_y);
-    float texel_bottom = static_cast<float>(g.cell_y + g.height);
-    const GLfloat xy[8] = {left, bottom, left, top, right, bottom, right, top};
-    const GLfloat texels[8] = {texel_left, texel_bottom, texel_left, texel_top,
-                               texel_right, texel_bottom, texel_right, texel_top};
-    draw_strip(xy, texels);
-}
+namespace {
+
+// The glyphs of a text drawn with one call, not one each: a full screen has a couple of
+// thousand, and every draw call has its cost in the GL. Two triangles a glyph, drawn in the
+// order queued, so overlapping glyphs blend as they did one by one. The blocks keep their room.
+struct GlyphQuads {
+    std::vector<GLfloat> xy;
+    std::vector<GLfloat> texels;
+
+    // y is the bottom of the text line, pen_x where the pen stands.
+    void add(float pen_x, float y, const GlyphInfo& g) {
+        const float left = pen_x + static_cast<float>(g.bearing_x);
+        const float right = left + static_cast<float>(g.width);
+        const float top = y + static_cast<float>(g.bearing_y - g_glyphs.descender);
+        const float bottom = top - static_cast<float>(g.height);
+        const float texel_left = static_cast<float>(g.cell_x);
+        const float texel_right = static_cast<float>(g.cell_x + g.width);
+        const float texel_top = static_cast<float>(g.cell_y);
+        const float texel_bottom = static_cast<float>(g.cell_y + g.height);
+        xy.insert(xy.end(), {left, bottom, left, top, right, bottom, right, bottom, left, top, right, top});
+        texels.insert(texels.end(), {texel_left, texel_bottom, texel_left, texel_top, texel_right, texel_bottom,
+                                     texel_right, texel_bottom, texel_left, texel_top, texel_right, texel_top});
+    }
+
+    void draw() {
+        if (xy.empty()) return;
+        glEnableVertexAttribArray(kPositionLocation);
+        glVertexAttribPointer(kPositionLocation, 2, GL_FLOAT, GL_FALSE, 0, xy.data());
+        glEnableVertexAttribArray(kTexCoordLocation);
+        glVertexAttribPointer(kTexCoordLocation, 2, GL_FLOAT, GL_FALSE, 0, texels.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(xy.size() / 2));
+        xy.clear();
+        texels.clear();
+    }
+};
+GlyphQuads g_quads;
+
+}  // namespace
 
 // Leading bytes of whole characters whose advances fit strictly inside width.
 int fit(const char* text, int width, bool stop_at_newline) {
@@ -214,12 +238,18 @@ void draw_text(float x, float y, const char* text, float red, float green, float
         int advance = advance_at(c.code, pen);  // adds the glyph on first use
         std::optional<GlyphInfo> glyph = glyph_for(c.code);
         if (glyph) {
-            if (atlas_sync_texture()) {
-                set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
+            // The glyphs queued so far are drawn from the texture as it is: a glyph added may
+            // have taken the place of one of them in the atlas.
+            if (atlas_needs_sync()) {
+                g_quads.draw();
+                if (atlas_sync_texture()) {
+                    set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
+                }
             }
-            draw_glyph(x + static_cast<float>(pen), y, *glyph);
+            g_quads.add(x + static_cast<float>(pen), y, *glyph);
         }
         pen += advance;
     }
+    g_quads.draw();
     glDisable(GL_BLEND);
 }
