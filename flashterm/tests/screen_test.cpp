@@ -425,6 +425,49 @@ TEST_F(TerminalScreen, CharactersKeepTheirShapesWhenTheAtlasIsFull) {
     }
 }
 
+// A screen of more different characters than the atlas holds: it is emptied while a frame is
+// drawn, in the middle of a row, and every glyph still shows its own shape. Each third of the
+// rows, drawn alone (few enough characters to fit), is the reference for the same rows in the
+// full screen. Rows half as wide as the screen, so that no font wraps them.
+TEST_F(TerminalScreen, GlyphsKeepTheirShapesWhenTheAtlasIsEmptiedWhileAFrameIsDrawn) {
+    if (!flashterm_test::hostHasFontFor(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
+    constexpr int kTall = 2 * kH;
+    const int rows = kTall / pitch() - 1;
+    std::vector<std::string> lines;
+    uint32_t code = 0x4E10;
+    for (int k = 0; k < rows; ++k) {
+        std::string line;
+        while (text_width((line + "\xE4\xB8\x80").c_str()) < kW / 2) {
+            line += static_cast<char>(0xE0 | (code >> 12));
+            line += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            line += static_cast<char>(0x80 | (code & 0x3F));
+            ++code;
+        }
+        lines.push_back(line);
+    }
+    auto frameOf = [&](int from, int to) {
+        RunningTerminal terminal({}, kW, kTall);
+        EXPECT_TRUE(terminal.up()) << terminal.log();
+        std::string text;
+        for (int k = from; k < to; ++k) text += lines[k] + "\n";
+        EXPECT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+        return frameAfterTick(terminal);
+    };
+    const hu::png::Image whole = frameOf(0, rows);
+    const int third = (rows + 2) / 3;
+    for (int from = 0; from < rows; from += third) {
+        const hu::png::Image alone = frameOf(from, std::min(from + third, rows));
+        for (int k = from; k < std::min(from + third, rows); ++k) {
+            for (int y = 0; y < lh(); ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    ASSERT_EQ(rgbAt(whole, x, rowY(k, kTall) + y), rgbAt(alone, x, rowY(k - from, kTall) + y))
+                        << "row " << k << " " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     RunningTerminal terminal({"-R"});
     ASSERT_TRUE(terminal.up()) << terminal.log();
