@@ -152,16 +152,13 @@ void CQFProxyBase::clearConnect(IQFProxyConnectListener* listener) {
 }
 
 void CQFProxyBase::postToProxy(uint64_t proxyId, std::function<void(CQFProxyBase&)> work) {
-    CQFComponentThread* thread = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        auto found = r.proxies.find(proxyId);
-        if (found == r.proxies.end()) return;
-        thread = found->second->mThread;
-    }
-    if (!thread) return;
-    thread->post([proxyId, work] {
+    // Posted under the registry's lock: a proxy leaves the registry before its thread ends, so
+    // the thread of a proxy found here cannot be destroyed while the work is handed to it.
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto found = r.proxies.find(proxyId);
+    if (found == r.proxies.end() || !found->second->mThread) return;
+    found->second->mThread->post([proxyId, work] {
         CQFProxyBase* proxy = nullptr;
         {
             Registry& r = registry();

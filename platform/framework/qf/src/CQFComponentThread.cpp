@@ -49,12 +49,11 @@ void CQFComponentThread::stop(std::function<void()> onStop) {
 }
 
 bool CQFComponentThread::post(std::function<void()> work) {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (!mRunning || mStopping) return false;
-        mWork.push_back(std::move(work));
-    }
-    // Woken after the lock is free, the thread need not wait for it again at once.
+    // Woken with the lock held: once it is free, the owner may stop this thread and destroy it,
+    // and a wake-up from another thread (the middleware's receiver) must not come after that.
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mRunning || mStopping) return false;
+    mWork.push_back(std::move(work));
     mWake.notify_one();
     return true;
 }
