@@ -49,11 +49,12 @@ void CQFComponentThread::stop(std::function<void()> onStop) {
 }
 
 bool CQFComponentThread::post(std::function<void()> work) {
-    // Woken with the lock held: once it is free, the owner may stop this thread and destroy it,
-    // and a wake-up from another thread (the middleware's receiver) must not come after that.
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (!mRunning || mStopping) return false;
-    mWork.push_back(std::move(work));
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mRunning || mStopping) return false;
+        mWork.push_back(std::move(work));
+    }
+    // Woken after the lock is free, the thread need not wait for it again at once.
     mWake.notify_one();
     return true;
 }

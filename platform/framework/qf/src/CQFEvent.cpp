@@ -69,16 +69,13 @@ void CQFEvent::removeListener(const CQFClassID& classID, IQFEventConsumerBase* c
 bool CQFInternalEvent::send() {
     std::shared_ptr<CQFEvent> event(this);
     const uint32_t classValue = getClassID().getValue();
-    std::vector<Listener> targets;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        for (const Listener& l : r.listeners) {
-            if (l.classValue == classValue) targets.push_back(l);
-        }
-    }
     bool delivered = false;
-    for (const Listener& target : targets) {
+    // Posted under the registry's lock: a listener leaves the registry on its own thread before
+    // that thread ends, so the thread of a listener found here is not destroyed meanwhile.
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const Listener& target : r.listeners) {
+        if (target.classValue != classValue) continue;
         // A consumer may have gone between sending and delivery: deliver only while it is
         // still registered (removal happens on its own thread, so this check is final).
         delivered |= target.thread->post([event, target] {
