@@ -3,6 +3,7 @@
 // line is asserted is woken, as with level-triggered hardware.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -88,6 +89,20 @@ void drain(int fd) {
     }
 }
 
+// The work under g_mutex (draining a line's socket, reading its level) holds off cancellation:
+// a thread cancelled there would leave a line's edges half taken. The wait is cancelled in its
+// poll only.
+class CancellationHeldOff {
+public:
+    CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &mBefore); }
+    ~CancellationHeldOff() { pthread_setcancelstate(mBefore, nullptr); }
+    CancellationHeldOff(const CancellationHeldOff&) = delete;
+    CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
+
+private:
+    int mBefore = PTHREAD_CANCEL_ENABLE;
+};
+
 // The line wakes its thread: its edges so far are taken, and a line attached to stay masked
 // until unmasked is masked now. Under g_mutex.
 void wakeBy(Attachment& a) {
@@ -146,6 +161,7 @@ int InterruptDetach(int id) {
 }
 
 int InterruptUnmask(int intr, int id) {
+    const CancellationHeldOff held;
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_attachments.find(id);
     if (it == g_attachments.end() || it->second.intr != intr) {
@@ -165,6 +181,7 @@ int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
         std::vector<pollfd> fds;
         std::vector<int> ids;
         {
+            const CancellationHeldOff held;
             std::lock_guard<std::mutex> lock(g_mutex);
             for (auto& [id, a] : g_attachments) {
                 if (!pthread_equal(a.owner, self) || a.masked) continue;
@@ -189,6 +206,7 @@ int InterruptWait(int /*flags*/, const uint64_t* /*timeout*/) {
             return -1;
         }
         // The first line that fired wakes the thread now; any other one at the next wait.
+        const CancellationHeldOff held;
         std::lock_guard<std::mutex> lock(g_mutex);
         bool woken = false;
         for (size_t i = 0; i < fds.size(); ++i) {
