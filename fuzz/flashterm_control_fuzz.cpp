@@ -190,20 +190,21 @@ struct Snapshot {
     int count;
     std::optional<int> progress_of_last;
 
+    static std::optional<int> progressOfLast() {
+        return g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt;
+    }
     // count: the items of the walk over the state as it is now.
     static Snapshot take(int count) {
         if (g_state.status_text) g_status_before.assign(*g_state.status_text);
         return {g_state.status_text.has_value(), g_state.clock_running, g_state.items, g_state.last, count,
-                g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt};
+                progressOfLast()};
     }
     // count: as for take.
     bool checkUnchanged(int count) const {
         const bool same_status = g_state.status_text.has_value() == has_status &&
                                  (!has_status || checkSameText(*g_state.status_text, g_status_before));
         return same_status && g_state.clock_running == clock_running && g_state.items == items &&
-               g_state.last == last && count == this->count &&
-               (g_state.last != nullptr ? std::optional<int>(g_state.last->progress) : std::nullopt) ==
-                   progress_of_last;
+               g_state.last == last && count == this->count && progressOfLast() == progress_of_last;
     }
 };
 
