@@ -1,10 +1,16 @@
 // cfgshell: publishes the component and thread tables and the service imports, then hands
 // control to the framework's start-up sequence. Its result is the exit status.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "CDorerShell.h"
 #include "cfgshellTables.h"
 #include "DorerServiceImports.h"
 #include "DorerShellLog.h"
+#include "hu/line_editor.h"
 #include "qf/CQFComponent.h"
 #include "qf/QFApplication.h"
 #include "qf/QFOperatingSystem.h"
@@ -20,7 +26,25 @@ __attribute__((used)) const char kCfgshellUsage[] =
     "idle mode before services are running.\n"
     "--help             - prints a brief info about command line options.";
 
+namespace {
+
+// A standard stream the shell was started without is held by /dev/null, so that no file or
+// socket opened later takes its number. Standard output is held read-only: every write into
+// it fails, and the shell says so instead of writing its results anywhere.
+void holdClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (held != fd && held >= 0) close(held);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    // What a person types reaches the commands whole, in the terminal's characters.
+    hu::LineEditor::useTerminalCharacters();
     // A script line passes between the reading and the component thread four times, each
     // waiting for the other: on one CPU these are plain switches, across two each is a
     // cross-CPU wake-up (measured here: a 10,000-line script in a sixth of the time and CPU).

@@ -1,6 +1,7 @@
 #include "CDorerShellCommandComponentConnected.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 #include "CDSYSDorerAdminProxy.h"
@@ -60,27 +61,45 @@ void CDorerShellCommandComponentConnected::start() {
 }
 
 void CDorerShellCommandComponentConnected::processTimer(CQFTimer&) {
+    if (mLimitMs == 0) {
+        CDorerShellSharedDataLock lock;
+        const CDorerShellMarks* marks = lock.getMarks();
+        const bool waiting = marks && std::any_of(std::begin(kConnectMarks), std::end(kConnectMarks), [&](eMarkType type) {
+            const std::vector<CDorerShellMarks::SMark>& present = marks->getMarks();
+            return std::find(present.begin(), present.end(), CDorerShellMarks::SMark{type, 0}) != present.end();
+        });
+        if (waiting) std::fprintf(stderr, "cfgshell: waiting for the settings service\n");
+        return;
+    }
+    if (releaseConnectMarks()) giveUp(CQFString());
+}
+
+bool CDorerShellCommandComponentConnected::interrupt() {
+    if (!releaseConnectMarks()) return false;
+    if (mTimer) mTimer->stop();
+    giveUp("#INTERRUPTED: the shell goes on without the settings service and connects when it comes\n");
+    return true;
+}
+
+bool CDorerShellCommandComponentConnected::releaseConnectMarks() {
+    CDorerShellSharedDataLock lock;
+    CDorerShellMarks* marks = lock.getMarks();
+    if (!marks) return false;
+    bool released = false;
+    for (eMarkType type : kConnectMarks) {
+        const std::vector<CDorerShellMarks::SMark>& present = marks->getMarks();
+        if (std::find(present.begin(), present.end(), CDorerShellMarks::SMark{type, 0}) == present.end()) continue;
+        marks->unregisterMark(type, 0);
+        released = true;
+    }
+    return released;
+}
+
+void CDorerShellCommandComponentConnected::giveUp(const CQFString& data) {
     // Completing hands the command to the interpreter, which lets go of it.
     const TQFRef<CDorerShellCommandComponentConnected> keep(this);
-    bool released = false;
-    {
-        CDorerShellSharedDataLock lock;
-        CDorerShellMarks* marks = lock.getMarks();
-        if (!marks) return;
-        for (eMarkType type : kConnectMarks) {
-            const std::vector<CDorerShellMarks::SMark>& present = marks->getMarks();
-            if (std::find(present.begin(), present.end(), CDorerShellMarks::SMark{type, 0}) == present.end()) continue;
-            if (mLimitMs == 0) {
-                std::fprintf(stderr, "cfgshell: waiting for the settings service\n");
-                return;
-            }
-            marks->unregisterMark(type, 0);
-            released = true;
-        }
-    }
-    if (!released) return;
     mGaveUp = true;
-    mResult = CDorerShellResult(eShellProxyDisconnected, CQFString());
+    mResult = CDorerShellResult(eShellProxyDisconnected, data);
     addError(ERRCLN_FAILED_CONNECT);
     reportCompletion(false);
 }

@@ -22,9 +22,14 @@ public:
         : mLimitMs(limitMs), mAnnounce(announce) {}
     void start() override;
     bool confirmCompletion(bool reportedOk) override { return reportedOk && !mGaveUp; }
+    // Ctrl-C ends the wait as its limit does; the proxies stay and connect when the service comes.
+    bool interrupt() override;
 
 private:
     void processTimer(CQFTimer& timer) override;
+    // Releases the connection marks outstanding; whether there were any.
+    static bool releaseConnectMarks();
+    void giveUp(const CQFString& data);
 
     uint32_t mLimitMs;
     bool mAnnounce;

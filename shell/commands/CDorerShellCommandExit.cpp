@@ -4,6 +4,7 @@
 #include "CDSYSOnOffProxy.h"
 #include "CDorerShellCommandSysetsrv.h"
 #include "CDorerShellNotificationConsumer.h"
+#include "DorerShellStdout.h"
 #include "qf/QFApplication.h"
 #include "qf/QFTrace.h"
 
@@ -29,5 +30,7 @@ void CDorerShellCommandExit::start() {
         sCurrentState = CQFString();
     }
     CDorerShellCommandSysetsrv::stopServer();
+    // What the last commands printed reaches its reader before the status is decided.
+    NDorerShellStdout::flush();
     QFApplication::shutdown(getErrors().empty() ? 0 : 1);
 }

@@ -18,7 +18,7 @@ public:
     explicit CDorerShellCommandHelp(EMode mode, std::vector<SEntry> commands = {})
         : mMode(mode), mCommands(std::move(commands)) {}
     void start() override;
-    // The usage text that begins the listing (command-line options).
+    // The usage text of a refused command line: the listing's, with every option this shell takes.
     static const char* usageText();
 
 private:

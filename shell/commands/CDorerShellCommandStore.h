@@ -33,6 +33,9 @@ private:
     };
 
     void onAnswerMissing() override;
+    CQFString interruptedText() const override {
+        return "#INTERRUPTED: the server may still store the changes; the next store sends them again\n";
+    }
     // Ends the store as failed: code 1 without a connection, else code 11; the data stays.
     void fail(const CQFString& data);
     static bool isFullyOperable();

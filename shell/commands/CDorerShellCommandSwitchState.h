@@ -24,6 +24,9 @@ public:
 
 private:
     void onAnswerMissing() override;
+    CQFString interruptedText() const override {
+        return CQFString().format("#INTERRUPTED: the server may still switch to '%s'\n", mState.getCString());
+    }
     void failDisconnected(const std::vector<eMarkType>& marks);
 
     CQFString mState;

@@ -69,10 +69,17 @@ void CDorerShellCommandSysetsrv::start() {
     CQFTraceScope(kScope, "start").sendFormattedMessage("CDorerShellCommandSysetsrv::%s()", "start");
     switch (mAction) {
         case eStart: startServer(); break;
-        case eStop:
-            if (stopServer()) mResult = CDorerShellResult(eShellValid, "#SERVER UNLOAD\n");
-            else mResult = CDorerShellResult(eShellInvalid, CQFString());
+        case eStop: {
+            int endedStatus = -1;
+            if (!stopServer(&endedStatus)) {
+                mResult = CDorerShellResult(eShellInvalid, CQFString());
+            } else if (endedStatus != -1) {
+                mResult = CDorerShellResult(eShellInvalid, endedText(endedStatus));
+            } else {
+                mResult = CDorerShellResult(eShellValid, "#SERVER UNLOAD\n");
+            }
             break;
+        }
         case eRestart:
             stopServer();
             startServer();
@@ -81,9 +88,9 @@ void CDorerShellCommandSysetsrv::start() {
     }
     if (mResult.isValid()) {
         QFOperatingSystem::sleepMs(kSettleMs);
-    } else {
-        addError(ERRCLN_FAILED_SYSETSRV);
+        if (mAction != eStop) checkStillRunning();
     }
+    if (!mResult.isValid()) addError(ERRCLN_FAILED_SYSETSRV);
     reportCompletion(mResult.isValid());
 }
 
@@ -97,13 +104,40 @@ void CDorerShellCommandSysetsrv::startServer() {
     }
 }
 
-bool CDorerShellCommandSysetsrv::stopServer() {
+// A server that has ended by the end of the settle time never served (another one serves the
+// page, or it refused its arguments): the start failed, and no pid is kept.
+void CDorerShellCommandSysetsrv::checkStillRunning() {
+    int status = 0;
+    if (!hasEnded(status)) return;
+    sServerPid = -1;
+    mResult = CDorerShellResult(eShellInvalid, endedText(status));
+}
+
+bool CDorerShellCommandSysetsrv::hasEnded(int& status) {
+    pid_t ended;
+    do {
+        ended = waitpid(sServerPid, &status, WNOHANG);
+    } while (ended == -1 && errno == EINTR);
+    return ended == sServerPid;
+}
+
+CQFString CDorerShellCommandSysetsrv::endedText(int status) {
+    if (WIFSIGNALED(status)) return CQFString().format("#SERVER ENDED: signal %d\n", WTERMSIG(status));
+    return CQFString().format("#SERVER ENDED: exit status %d\n", WEXITSTATUS(status));
+}
+
+bool CDorerShellCommandSysetsrv::stopServer(int* endedStatus) {
+    if (endedStatus) *endedStatus = -1;
     if (sServerPid == -1) return false;
-    // A server that cannot be signalled has gone already; it is forgotten all the same.
-    if (kill(sServerPid, SIGTERM) == 0) {
+    int status = 0;
+    if (hasEnded(status)) {
+        // It ended before it was asked to.
+        if (endedStatus) *endedStatus = status;
+    } else if (kill(sServerPid, SIGTERM) == 0) {
         while (waitpid(sServerPid, nullptr, 0) == -1 && errno == EINTR) {
         }
     }
+    // A server that cannot be signalled has gone already; it is forgotten all the same.
     sServerPid = -1;
     return true;
 }

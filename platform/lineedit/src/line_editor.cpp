@@ -1,13 +1,20 @@
 #include "hu/line_editor.h"
 
+#include <fcntl.h>
 #include <histedit.h>
+#include <langinfo.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 namespace hu {
 
@@ -20,8 +27,10 @@ struct LineEditor::Impl {
     EditLine* el = nullptr;
     History* history = nullptr;
     FILE* out = nullptr;
+    std::string program;
     std::string prompt;
-    std::string history_path;
+    std::string history_path;  // empty: this session's history is not kept
+    int history_size = 0;
     const LineCompletionProvider* completion = nullptr;
     bool interrupted = false;
     // The line and cursor after a Tab that left a choice open: a Tab on the same state lists it.
@@ -48,6 +57,68 @@ std::string homeFile(const char* name) {
     }
     if (!home || !*home) return std::string();
     return std::string(home) + "/" + name;
+}
+
+enum class FileKind { Missing, Regular, Other };
+
+// What path names, found without waiting: a FIFO or a terminal opened to be read would hold
+// the program before its first prompt.
+FileKind kindOf(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular ? FileKind::Regular : FileKind::Other;
+}
+
+// A file the editor reads at start-up (history, key bindings): a missing one is nothing to
+// read, anything but a regular file is left alone with one line.
+bool readable(const Impl& impl, const std::string& path, const char* what) {
+    switch (kindOf(path)) {
+        case FileKind::Regular: return true;
+        case FileKind::Missing: return false;
+        case FileKind::Other: break;
+    }
+    std::fprintf(stderr, "%s: not using the %s %s: not a regular file that can be read\n", impl.program.c_str(), what,
+                 path.c_str());
+    return false;
+}
+
+// The history file as it is now, with line added: what other sessions saved since this one
+// started stays (each session saving only its own history would drop theirs). Sessions that
+// save at the same moment take turns on the file's lock.
+void appendToHistoryFile(Impl& impl, const std::string& line) {
+    const int fd = open(impl.history_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) close(fd);
+        std::fprintf(stderr, "%s: not keeping the history in %s: %s\n", impl.program.c_str(), impl.history_path.c_str(),
+                     fd < 0 ? std::strerror(errno) : "not a regular file");
+        impl.history_path.clear();
+        return;
+    }
+    while (flock(fd, LOCK_EX) == -1 && errno == EINTR) {
+    }
+    History* merged = history_init();
+    if (merged) {
+        HistEvent event;
+        history(merged, &event, H_SETSIZE, impl.history_size);
+        history(merged, &event, H_SETUNIQUE, 1);
+        if (info.st_size > 0) history(merged, &event, H_LOAD, impl.history_path.c_str());
+        history(merged, &event, H_ENTER, line.c_str());
+        history(merged, &event, H_SAVE, impl.history_path.c_str());
+        history_end(merged);
+    }
+    close(fd);  // and its lock
+}
+
+// The characters (not bytes) of a text in the locale's encoding: the editor deletes characters.
+int characterCount(const std::string& text) {
+    std::mbstate_t state{};
+    const char* source = text.c_str();
+    const size_t count = std::mbsrtowcs(nullptr, &source, 0, &state);
+    return static_cast<int>(count == static_cast<size_t>(-1) ? text.size() : count);
 }
 
 std::string lineState(EditLine* el) {
@@ -106,7 +177,7 @@ unsigned char onComplete(EditLine* el, int) {
     const std::string common = commonPrefix(completion.candidates) + (only ? completion.suffix : std::string());
     const bool progress = common.size() > word.size() || (only && common != word);
     if (progress) {
-        el_deletestr(el, static_cast<int>(word.size()));
+        el_deletestr(el, characterCount(word));
         if (el_insertstr(el, common.c_str()) == -1) return CC_REFRESH_BEEP;
     }
     if (only) {
@@ -136,20 +207,35 @@ void bind(EditLine* el, const char* keys, const char* function) { el_set(el, EL_
 
 }  // namespace
 
+void LineEditor::useTerminalCharacters() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 std::unique_ptr<LineEditor> LineEditor::open(FILE* in, FILE* out, const Options& options) {
     if (!isatty(fileno(in)) || !isatty(fileno(out))) return nullptr;
     std::unique_ptr<Impl> impl(new Impl);
     impl->out = out;
+    impl->program = options.program;
+    impl->history_size = std::max(1, options.history_size);
     impl->completion = options.completion;
     impl->history = history_init();
     impl->el = el_init(options.program, in, out, stderr);
     if (!impl->history || !impl->el) return nullptr;
 
     HistEvent event;
-    history(impl->history, &event, H_SETSIZE, std::max(1, options.history_size));
+    history(impl->history, &event, H_SETSIZE, impl->history_size);
     history(impl->history, &event, H_SETUNIQUE, 1);
     if (options.history_file) impl->history_path = homeFile(options.history_file);
-    if (!impl->history_path.empty()) history(impl->history, &event, H_LOAD, impl->history_path.c_str());
+    if (!impl->history_path.empty()) {
+        const FileKind kind = kindOf(impl->history_path);
+        if (kind == FileKind::Regular) {
+            history(impl->history, &event, H_LOAD, impl->history_path.c_str());
+        } else if (kind == FileKind::Other) {
+            readable(*impl, impl->history_path, "history file");
+            impl->history_path.clear();
+        }
+    }
 
     EditLine* el = impl->el;
     el_set(el, EL_CLIENTDATA, impl.get());
@@ -171,6 +257,10 @@ std::unique_ptr<LineEditor> LineEditor::open(FILE* in, FILE* out, const Options&
     for (const char* home : {"\033[H", "\033OH", "\033[1~", "\033[7~"}) bind(el, home, "ed-move-to-beg");
     for (const char* end : {"\033[F", "\033OF", "\033[4~", "\033[8~"}) bind(el, end, "ed-move-to-end");
     bind(el, "\033[3~", "ed-delete-next-char");
+    // The user's own settings, as every program on this library reads them.
+    const char* editrc = std::getenv("EDITRC");
+    const std::string settings = editrc && *editrc ? std::string(editrc) : homeFile(".editrc");
+    if (!settings.empty() && readable(*impl, settings, "editor settings")) el_source(el, settings.c_str());
     return std::unique_ptr<LineEditor>(new LineEditor(std::move(impl)));
 }
 
@@ -201,7 +291,7 @@ LineEditor::Result LineEditor::read(const char* prompt, std::string& line) {
         HistEvent event;
         history(impl.history, &event, H_ENTER, line.c_str());
         // Saved at once: a session may end without saying goodbye.
-        if (!impl.history_path.empty()) history(impl.history, &event, H_SAVE, impl.history_path.c_str());
+        if (!impl.history_path.empty()) appendToHistoryFile(impl, line);
     }
     return Result::Line;
 }

@@ -438,6 +438,10 @@ TEST(CfgshellTest, ScriptLinesAndTheEndOfInput) {
          "#SET RESULT: Non-defaults returned\n" + kPrompt + "X\r\n" + kPrompt},
         {"sh\techo\tT\n", 0, "T\n" + kPrompt},
         {"\n   \n\t\n\r\nexit\n", 0, kPrompt + kPrompt + kPrompt + kPrompt},
+        // A UTF-8 byte-order mark before the first line is no part of it; before a later one it is.
+        {"\xEF\xBB\xBFsh echo B\r\n\xEF\xBB\xBFsh echo C\n", 1, "B\n" + kPrompt + "#ERROR:SYNTAX ERROR \n" + kPrompt},
+        {"\xEF\xBB\xBF\nsh echo after\n", 0, kPrompt + "after\n" + kPrompt},
+        {"\xEF\xBB\n", 1, "#ERROR:SYNTAX ERROR \n" + kPrompt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.input));
@@ -482,6 +486,7 @@ TEST(CfgshellTest, MalformedConnectWaitIsRefused) {
         EXPECT_EQ(0u, r.err.find("cfgshell: --connectwait= takes whole seconds from 0 to 86400, not '" + value +
                                  "'\nThe SystemSettings Component shell, command line format is:\n"))
             << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("\n--connectwait=<seconds> - ")) << r.err;
     }
     TempRoot root;
     auto r = shell({"--noconnect", "--connectwait=86400"}, "exit\n");

@@ -40,7 +40,10 @@ void CDorerShellAdminRequestCommand::finish() {
         return;
     }
     CDorerShellSharedDataLock lock;
-    mResult = CDorerShellResult(eShellValid, answerText());
+    // An answer that tells of a failure prints as the failure it is.
+    const bool failed = answerTellsFailure();
+    mResult = CDorerShellResult(failed ? eShellInvalid : eShellValid, answerText());
+    if (failed) giveUp();
 }
 
 void CDorerShellAdminRequestCommand::giveUp() {

@@ -35,6 +35,9 @@ protected:
 
     // The text of the answer, from the shared data (called under the shared-data lock).
     virtual CQFString answerText() const = 0;
+    // Whether the answer says the server failed to do what was asked (called under the lock):
+    // its text then goes on the error line of "INVALID" and the identifier is recorded.
+    virtual bool answerTellsFailure() const { return false; }
     static CQFString hex(uint32_t value);
     // "0x%.2x", "INVALID" for 0xFFFF.
     static CQFString version(uint16_t value);

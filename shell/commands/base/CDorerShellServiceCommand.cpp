@@ -59,3 +59,16 @@ void CDorerShellServiceCommand::processTimer(CQFTimer&) {
     releaseMarks(mWaitedMarks);
     reportCompletion(true);
 }
+
+bool CDorerShellServiceCommand::interrupt() {
+    if (!std::any_of(mWaitedMarks.begin(), mWaitedMarks.end(), isOutstanding)) return false;
+    // Completing hands the command to the interpreter, which lets go of it.
+    const TQFRef<CDorerShellServiceCommand> keep(this);
+    mTimer->stop();
+    releaseMarks(mWaitedMarks);
+    mAnswerLost = true;
+    onAnswerMissing();
+    mResult = CDorerShellResult(mResult.isValid() ? eShellInvalid : mResult.mError, interruptedText());
+    reportCompletion(false);
+    return true;
+}

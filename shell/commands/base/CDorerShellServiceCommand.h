@@ -16,6 +16,7 @@
 class CDorerShellServiceCommand : public CDorerShellCommand, private IQFTimerConsumer {
 public:
     bool confirmCompletion(bool reportedOk) override { return reportedOk && !mAnswerLost; }
+    bool interrupt() override;
 
 protected:
     // How long a request may stay unanswered. Longer than the notification consumer's own
@@ -34,6 +35,9 @@ protected:
     // The answer did not come in time, the command's marks are released: set the failed result
     // and record the identifier. The base then reports completion as failed.
     virtual void onAnswerMissing() = 0;
+
+    // The line that ends an interrupted wait: what the server may still do with the request.
+    virtual CQFString interruptedText() const { return "#INTERRUPTED: the server may still carry out the request\n"; }
 
     // The answer cannot come (the service went away, or the time limit passed): the result is
     // written as a failure whatever the completion report said.

@@ -182,8 +182,8 @@ TEST_F(SessionTest, AdministrationCommands) {
 TEST_F(SessionTest, ServerSideFailures) {
     startServer({"--fail-reload", "--io-failure"});
     expectSession({}, connected("FullyOperable"),
-                  {{"reload", "#RELOAD RESULT: FAILURE\n"},
-                   {"lastres", "ERRSRV_IOFAILED_RELOAD,ERRSRV_FAILED_RELOAD"},
+                  {{"reload", "#ERROR:INVALID #RELOAD RESULT: FAILURE\n\n"},
+                   {"lastres", "ERRCLN_FAILED_GETRELOAD,ERRSRV_IOFAILED_RELOAD,ERRSRV_FAILED_RELOAD"},
                    {"lastres", "OK"},
                    {"storageinfo", partition("Flash", "InAccessible", "0x00", "0x00", "0x00") +
                                        partition("Eeprom", "InAccessible", "0x01", "0x00", "0x00") +
@@ -205,14 +205,15 @@ TEST_F(SessionTest, FailuresEndAsFailures) {
           {"lastres", "ERRCLN_FAILED_SETSTATE"},
           {"setstate Bogus", "#ERROR:TRIGGER STATE FAILED #TRANSITION: 'FullyOperable'->'Bogus'\n\n#STATE: FullyOperable\n"}},
          1},
-        // The switch does not wait for the stored change id of the deferred store.
-        {"refused switch after a deferred store", {"--state=ReadOnly"},
+        // Only a switch to "FullyOperable" waits for the stored change id of the deferred
+        // store: another switch, refused or not, stores nothing.
+        {"other switches after a deferred store", {"--state=ReadOnly"},
          {{"store", "#PENDING CHANGE_ID=0x01\n" + kNotInFullyOperable},
-          {"setstate Fully", "#ERROR:TRIGGER STATE FAILED #TRANSITION: 'ReadOnly'->'Fully'\n\n#STATE: ReadOnly\n"
-                             "#LAST STORED CHANGE_ID=INVALID\n"},
+          {"setstate Fully", "#ERROR:TRIGGER STATE FAILED #TRANSITION: 'ReadOnly'->'Fully'\n\n#STATE: ReadOnly\n"},
           {"lastres", "ERRCLN_FAILED_SETSTATE"},
+          {"setstate Unloaded", "#TRANSITION: 'ReadOnly'->'Unloaded'\n#STATE: Unloaded\n"},
           {"setstate FullyOperable",
-           "#TRANSITION: 'ReadOnly'->'FullyOperable'\n#STATE: FullyOperable\n"},
+           "#TRANSITION: 'Unloaded'->'FullyOperable'\n#STATE: FullyOperable\n#LAST STORED CHANGE_ID=0x01\n"},
           {"getlast", "#LAST STORED CHANGE_ID=0x01\n"},
           {"setstate ReadOnly", "#TRANSITION: 'FullyOperable'->'ReadOnly'\n#STATE: ReadOnly\n"}},
          0},

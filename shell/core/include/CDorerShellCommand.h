@@ -36,6 +36,10 @@ public:
     // command learnt after it that its answer could not come (the service went away). Called
     // once, after finish(); a command may record its error identifier here.
     virtual bool confirmCompletion(bool reportedOk) { return reportedOk; }
+    // Ctrl-C while the command waits for the settings service: it gives up its marks, its result
+    // says what may still happen on the server, its identifier is recorded and it completes
+    // failed. False when it waits for nothing (it completes by itself).
+    virtual bool interrupt() { return false; }
     // Adds the server-side identifiers of the action log not yet examined to the error list.
     // Without a connected Admin proxy there is nothing to examine.
     virtual void collectServerErrors();

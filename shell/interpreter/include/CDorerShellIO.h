@@ -75,5 +75,6 @@ enum class EDorerShellInput {
     eInterrupted,  // a signal interrupted the read (the worker is being stopped)
 };
 // Reads one line from in, whole whatever its length and bytes: the newline and then one
-// carriage return before it are dropped.
-EDorerShellInput readDorerShellLine(FILE* in, CQFString& line);
+// carriage return before it are dropped; from the first line of the input (first) also a UTF-8
+// byte-order mark.
+EDorerShellInput readDorerShellLine(FILE* in, CQFString& line, bool first = false);

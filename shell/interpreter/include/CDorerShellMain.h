@@ -40,6 +40,10 @@ public:
     void processEvent(CDorerShellWriteEvent& event) override;
     void processEvent(CDorerShellReadEvent& event) override;
 
+    // Ctrl-C: the running command gives up its wait for the settings service (it completes
+    // failed, saying what may still happen there). False when no command waits.
+    bool interruptCommand();
+
     // Starts the front command, ends the shell after an error (exit-on-error), or prompts
     // and has the next line read.
     void processNextCommand();
@@ -48,8 +52,8 @@ public:
     void queue(CDorerShellCommand* command) { mCommands.push_back(TDorerShellCommandRef(command)); }
     // "?": the usage text and the command table's listing.
     void queueListing();
-    // setstate: the switch, then getstate; after a store entered outside "FullyOperable", also
-    // the wait for the stored change id that the switch brings.
+    // setstate: the switch, then getstate; after a store entered outside "FullyOperable", a
+    // switch to "FullyOperable" (the one that stores it) also waits for the stored change id.
     void queueSetState(const CQFString& state);
     // store; remembers whether it was entered outside "FullyOperable".
     void queueStore();

@@ -1,5 +1,6 @@
 #include "CDorerShell.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "CDorerShellCommandHelp.h"
+#include "DorerShellStdout.h"
 #include "qf/QFAssert.h"
 #include "qf/QFTrace.h"
 
@@ -82,6 +84,13 @@ void CDorerShell::requestBoot(const CQFBootParameter& bootParameters) {
 
 void CDorerShell::requestTerminate(int reason) {
     CQFTraceScope(kScope, "requestTerminate").sendFormattedMessage("CDorerShell::%s(%d)", "requestTerminate", reason);
+    if (reason == SIGINT) {
+        // Ctrl-C gives up the wait of the running command; at a prompt of a person's session
+        // it is the line editor's (the line is dropped). A script without a wait ends.
+        if (mMain && mMain->interruptCommand()) return;
+        if (isatty(STDIN_FILENO)) return;
+    }
     // The exit status tells whether errors were recorded, however the shell ends.
+    NDorerShellStdout::flush();
     QFApplication::shutdown(CDorerShellCommand::getErrors().empty() ? 0 : 1);
 }

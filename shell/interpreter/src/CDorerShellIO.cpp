@@ -38,7 +38,7 @@ bool refreshTerminal(int fd) {
 
 }  // namespace
 
-EDorerShellInput readDorerShellLine(FILE* in, CQFString& line) {
+EDorerShellInput readDorerShellLine(FILE* in, CQFString& line, bool first) {
     // Byte by byte, so that a NUL byte stays part of its line.
     std::string text;
     int c;
@@ -50,8 +50,9 @@ EDorerShellInput readDorerShellLine(FILE* in, CQFString& line) {
         line = CQFString();
         return interrupted ? EDorerShellInput::eInterrupted : EDorerShellInput::eEnd;
     }
-    // A script saved with CRLF line ends.
+    // A script saved with CRLF line ends, or by an editor that marks UTF-8 with a byte-order mark.
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (first && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     line = CQFString(text);
     return EDorerShellInput::eLine;
 }
@@ -79,9 +80,14 @@ bool CDorerShellReadJob::work() {
         QFOperatingSystem::sleepMs(kPollMs);
         return false;
     }
+    // Only the worker thread reads.
+    static bool firstLine = true;
     CQFString line;
-    switch (readDorerShellLine(stdin, line)) {
-        case EDorerShellInput::eLine: sendDorerShellLine(line); return true;
+    switch (readDorerShellLine(stdin, line, firstLine)) {
+        case EDorerShellInput::eLine:
+            firstLine = false;
+            sendDorerShellLine(line);
+            return true;
         case EDorerShellInput::eEnd: sendDorerShellEndOfInput(); return true;
         case EDorerShellInput::eInterrupted: break;
     }

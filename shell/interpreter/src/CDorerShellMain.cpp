@@ -18,6 +18,7 @@
 #include "CDorerShellMarks.h"
 #include "CDorerShellNotificationConsumer.h"
 #include "CzoqDorerClientStore.h"
+#include "DorerShellStdout.h"
 #include "qf/QFTrace.h"
 
 namespace {
@@ -103,7 +104,7 @@ void CDorerShellMain::processNextCommand() {
         return;
     }
     std::printf("%s", mLineEditor ? "\n" : kPrompt);
-    std::fflush(stdout);
+    NDorerShellStdout::flush();
     mLastJobId = worker().execute(new CDorerShellReadJob(mLineEditor.get(), kEditorPrompt), kJobPriority);
 }
 
@@ -118,6 +119,12 @@ void CDorerShellMain::commandFinished(bool ok) {
     ok = command->confirmCompletion(ok);
     mLastJobId = worker().execute(new CDorerShellWriteJob(result, ok, mOutFile), kJobPriority);
     mCommands.pop_front();
+}
+
+bool CDorerShellMain::interruptCommand() {
+    if (mCommands.empty() || !mCommandRunning) return false;
+    const TDorerShellCommandRef command = mCommands.front();
+    return command->interrupt();
 }
 
 void CDorerShellMain::processEvent(CDorerShellWriteEvent& event) {
@@ -162,10 +169,10 @@ void CDorerShellMain::processEvent(CDorerShellReadEvent& event) {
 void CDorerShellMain::queueSetState(const CQFString& state) {
     queue(new CDorerShellCommandSwitchState(state));
     queue(new CDorerShellCommandGetState());
-    if (mPendingStoreCheck) {
-        // A store outside "FullyOperable" is sent when the state becomes so: wait for
+    if (mPendingStoreCheck && state == "FullyOperable") {
+        // A store outside "FullyOperable" is written when the state becomes so: wait for
         // the stored change id it brings, unless it is reported stored already (by a
-        // server that wrote it when it started).
+        // server that wrote it when it started). A switch to another state stores nothing.
         {
             CDorerShellSharedDataLock lock;
             const bool stored = CDorerShellCommand::sPendingChangeId != -1 &&

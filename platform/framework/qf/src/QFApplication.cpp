@@ -90,11 +90,14 @@ bool startOwned(CQFThread& thread, std::function<void()> body) {
     return started;
 }
 
-// SIGTERM: the handler writes to a pipe that the watchdog thread serves.
+// The signals that ask the root component to terminate (its reason is the signal's number):
+// the handler writes to a pipe that the watchdog thread serves, so that the process ends
+// through its shutdown sequence and leaves the terminal as it found it.
+const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
-void onTerminateSignal(int) {
+void onTerminateSignal(int sig) {
     const int saved = errno;
-    const char byte = 15;
+    const char byte = static_cast<char>(sig);
     (void)!write(gSignalPipe[1], &byte, 1);
     errno = saved;
 }
@@ -355,7 +358,7 @@ private:
             action.sa_handler = onTerminateSignal;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_RESTART;
-            sigaction(SIGTERM, &action, nullptr);
+            for (int sig : kTerminationSignals) sigaction(sig, &action, nullptr);
         }
         mCommBytes = mApp.mIntraThreadCommBlocks * kCommBlockSize;
         if (!failed(stackHolds(mCommBytes + 128), eQFStepCommMemory)) mCommBlocks.reset(new char[mCommBytes + 1]);
@@ -561,7 +564,7 @@ private:
     void endProcess() {
         kTrace.sendFormattedMessage("terminating application with exit code %d", mError);
         QFSyslog::logMsg(0, 5, "terminating application with exit code %d", mError);
-        signal(SIGTERM, SIG_DFL);
+        for (int sig : kTerminationSignals) signal(sig, SIG_DFL);
         for (int& fd : gSignalPipe) {
             if (fd >= 0) close(fd);
             fd = -1;

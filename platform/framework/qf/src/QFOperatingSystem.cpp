@@ -56,8 +56,14 @@ pid_t QFOperatingSystem::spawnProcess(const CQFString& program, const std::vecto
     if (argv.empty()) argv.push_back(const_cast<char*>(program.getCString()));
     argv.push_back(nullptr);
     pid_t pid = -1;
+    // A process group of its own: a Ctrl-C typed for this program does not reach it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     const StartCpusForChildren childCpus;
-    const int rc = posix_spawnp(&pid, program.getCString(), nullptr, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.getCString(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         errno = rc;
         return -1;

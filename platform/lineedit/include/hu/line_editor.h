@@ -43,6 +43,14 @@ public:
         Failed,       // the read failed, such as when a signal interrupted it
     };
 
+    // Sets the program's character classes to the user's locale, so that what is typed at the
+    // terminal reaches the line whole; in the plain C locale, which knows no byte above 127,
+    // the terminal is taken to send UTF-8. Call it at start-up, before other threads run.
+    static void useTerminalCharacters();
+
+    // The history file and the editor's settings (~/.editrc, or $EDITRC) are read only when
+    // they are regular files (one line on standard error otherwise). Each line kept is added to
+    // the history file as it is then, so sessions side by side keep each other's lines.
     // Null when in or out is not a terminal or the editor cannot be set up; the caller then
     // reads in its plain way.
     static std::unique_ptr<LineEditor> open(FILE* in, FILE* out, const Options& options);

@@ -6,7 +6,8 @@
 //   -QFwatchdog          enable the watchdog           -QFkernelevents   emit kernel-trace events
 //   -QFappid=<n>         application id                -QFheartbeat=<ms> heartbeat period
 // Every other argument after the program name is a boot parameter, in order.
-// SIGTERM asks the root component to terminate (requestTerminate with reason 15).
+// SIGTERM, SIGINT, SIGQUIT and SIGHUP ask the root component to terminate (requestTerminate
+// with the signal's number as reason); the root decides what each means.
 // The service middleware threads ("PIQSend", "PIQReceive", "PIQTCPReceive") run and wait;
 // "PIQReceive" serves the installed middleware (installMiddleware).
 #pragma once

@@ -15,7 +15,8 @@ public:
     static void sleepMs(uint32_t milliseconds);
     static pid_t getCurrentPID();
     // Starts program (looked up on PATH when it has no slash) with args (args[0] is the
-    // program's name as it sees it); the child's pid, or -1 with errno set.
+    // program's name as it sees it) in a process group of its own, so that the terminal's
+    // interrupt keys reach only the caller; the child's pid, or -1 with errno set.
     static pid_t spawnProcess(const CQFString& program, const std::vector<CQFString>& args);
     // Runs commandLine with the system's command interpreter and waits for it, as system()
     // does (SIGINT and SIGQUIT ignored meanwhile). With detachInput its standard input is
