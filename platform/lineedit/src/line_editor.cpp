@@ -105,7 +105,7 @@ void appendToHistoryFile(Impl& impl, const std::string& line) {
         HistEvent event;
         history(merged, &event, H_SETSIZE, impl.history_size);
         history(merged, &event, H_SETUNIQUE, 1);
-        if (info.st_size > 0) history(merged, &event, H_LOAD, impl.history_path.c_str());
+        history(merged, &event, H_LOAD, impl.history_path.c_str());
         history(merged, &event, H_ENTER, line.c_str());
         history(merged, &event, H_SAVE, impl.history_path.c_str());
         history_end(merged);

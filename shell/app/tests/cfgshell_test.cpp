@@ -476,6 +476,30 @@ TEST(CfgshellTest, OutputThatCannotBeWrittenIsAnError) {
               r.out);
 }
 
+// Standard output that takes nothing more is an error too: one line on standard error, and
+// the exit status says so, also after lastres has emptied the error list.
+TEST(CfgshellTest, StandardOutputThatCannotBeWrittenIsAnError) {
+    const struct {
+        std::string name, redirection, reason;
+    } cases[] = {
+        {"full device", "\"$0\" --noconnect >/dev/full", "No space left on device"},
+        // The reader has gone (SIGPIPE ignored, as a supervisor may start the shell).
+        {"closed pipe", "trap '' PIPE; { \"$0\" --noconnect; echo \"status $?\" >&2; } | head -c 1 >/dev/null",
+         "Broken pipe"},
+        {"closed descriptor", "\"$0\" --noconnect >&-", "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        auto r = hu::testing::run({"/bin/sh", "-c", c.redirection + "; echo \"status $?\" >&2", hu::testing::binPath("cfgshell")},
+                                  "sh sleep 0.3\nsh echo more\nlastres\nsh echo more\nexit\n");
+        const std::string line = "cfgshell: cannot write to standard output: " + c.reason + "\n";
+        EXPECT_EQ(0u, r.err.find(line)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find(line, 1)) << "said once: " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("status 1\n")) << r.err;
+    }
+}
+
 TEST(CfgshellTest, MalformedConnectWaitIsRefused) {
     for (const std::string value : {"abc", "-1", "0.5", "", "86401", "1x"}) {
         SCOPED_TRACE(value);

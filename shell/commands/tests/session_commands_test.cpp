@@ -353,6 +353,74 @@ TEST_F(SessionTest, UnansweredRequestsEnd) {
                   0);
 }
 
+// A server that ends on its own is never reported as serving: one that ends within the start's
+// wait (another serves the page, or it refuses its arguments) fails the start with how it
+// ended and leaves nothing to stop; one that ends later fails the stop the same way.
+TEST_F(SessionTest, AServerThatEndedIsNoServer) {
+    // The children of the shell named sysetsrvora (the shell is sh's parent).
+    const std::string killServer =
+        "sh for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = sysetsrvora ] && "
+        "[ \"$(cut -d' ' -f4 $d/stat)\" = $PPID ] && kill -KILL ${d#/proc/}; done; true";
+    startServer({});
+    expectSession({"--noconnect"}, "",
+                  {{"sysetsrv start", "#ERROR:INVALID #SERVER ENDED: exit status 1\n\n"},
+                   {"sysetsrv stop", "#ERROR:INVALID \n"},
+                   {"lastres", "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_SYSETSRV\n"},
+                   {"sysetsrv restart=--bogus", "#ERROR:INVALID #SERVER ENDED: exit status 2\n\n"},
+                   {"lastres", "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_SYSETSRV\n"}},
+                  0);
+    mServer.reset();
+    expectSession({"--noconnect"}, "",
+                  {{"sysetsrv start", "#SERVER STARTED\n"},
+                   {killServer, ""},
+                   {"sysetsrv stop", "#ERROR:INVALID #SERVER ENDED: signal 9\n\n"},
+                   {"sysetsrv stop", "#ERROR:INVALID \n"},
+                   {"sysetsrv start", "#SERVER STARTED\n"},
+                   {"sysetsrv stop", "#SERVER UNLOAD\n"}},
+                  1);
+}
+
+// Ctrl-C (SIGINT) while a command waits for the server gives up that wait with a line that
+// says what the server may still do, records the command's failure and keeps the shell; at
+// no wait it changes nothing in a running command.
+TEST_F(SessionTest, InterruptGivesUpTheWaitAndKeepsTheShell) {
+    const struct {
+        std::string noAnswer, line, output, recorded;
+    } cases[] = {
+        {"store", "store",
+         "#ERROR:INVALID #INTERRUPTED: the server may still store the changes; the next store sends them again\n\n",
+         "ERRCLN_FAILED_STORE"},
+        {"trigger", "setstate ReadOnly",
+         "#ERROR:TRIGGER STATE FAILED #INTERRUPTED: the server may still switch to 'ReadOnly'\n\n#STATE: ReadOnly\n",
+         "ERRCLN_FAILED_SETSTATE"},
+        {"reload", "reload",
+         "#ERROR:ADMINISTRATION REQUEST FAILED #INTERRUPTED: the server may still carry out the request\n\n",
+         "ERRCLN_FAILED_GETRELOAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempRoot root;
+        startServer({"--no-answer=" + c.noAnswer});
+        Process::Options options = mOptions;
+        options.pipe_stdin = true;
+        Process p({hu::testing::binPath("cfgshell")}, options);
+        p.writeStdin("setk EnergyMode=5\n" + c.line + "\n");
+        const std::string before = kBanner + connected("FullyOperable") + kPrompt + "#SET RESULT: Non-defaults returned\n" + kPrompt;
+        ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out() == before; })) << p.out();
+        // The request is on its way (its answer never comes); the interrupt ends the wait.
+        usleep(200000);
+        kill(p.pid(), SIGINT);
+        ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out() == before + c.output + kPrompt; }, std::chrono::seconds(5)))
+            << p.out();
+        p.writeStdin("lastres\ngetk EnergyMode\nexit\n");
+        EXPECT_EQ(0, WEXITSTATUS(p.wait()));
+        EXPECT_EQ(before + c.output + kPrompt + c.recorded + kPrompt + energyMode("Non-defaults returned", "0x05") +
+                      kPrompt,
+                  p.out());
+        mServer.reset();
+    }
+}
+
 // After a reconnection the shell shows the new server's state, and a store waits for its own
 // change id to be stored, not for the first value the new server reports.
 TEST_F(SessionTest, ReconnectionShowsTheNewServer) {
