@@ -111,6 +111,14 @@ private:
     sigset_t previous_mask_{};
 };
 
+// "" when the semaphore is held, else why not.
+std::string creationLockError(const CreationLock& lock) {
+    if (!lock.problem().empty()) return lock.problem();
+    if (lock.held()) return std::string();
+    return std::string("creation semaphore ") + DorerPage_createLockName() + " not taken within " +
+           std::to_string(kDorerLockWaitSeconds) + " s: " + std::strerror(errno);
+}
+
 bool initialise(AccessObject* object) {
     pthread_rwlockattr_t attributes;
     pthread_rwlockattr_init(&attributes);
@@ -193,17 +201,14 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
     CreationLock lock;
-    if (!lock.problem().empty()) {
-        error_ = lock.problem();
-        return false;
-    }
-    if (!lock.held()) {
-        return fail(std::string("creation semaphore ") + DorerPage_createLockName() + " not taken within " +
-                    std::to_string(kDorerLockWaitSeconds) + " s");
-    }
+    error_ = creationLockError(lock);
+    return error_.empty() && openAccessObjectLocked(false);
+}
+
+bool PageWriter::openAccessObjectLocked(bool anew) {
     bool created = false;
-    int fd = shm_open(lockName_.c_str(), O_RDWR, 0);
-    if (fd < 0 && errno == ENOENT) {
+    int fd = anew ? -1 : shm_open(lockName_.c_str(), O_RDWR, 0);
+    if (anew || (fd < 0 && errno == ENOENT)) {
         fd = shm_open(lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         created = fd >= 0;
         if (created && retryOnEintr([&] { return ftruncate(fd, sizeof(AccessObject)); }) != 0) {
@@ -226,6 +231,20 @@ bool PageWriter::openAccessObject() {
     return true;
 }
 
+bool PageWriter::renewAccessObject() {
+    CreationLock lock;
+    error_ = creationLockError(lock);
+    if (!error_.empty()) return false;
+    const uint32_t counter = access_->changeCounter;
+    munmap(access_, sizeof(AccessObject));
+    access_ = nullptr;
+    // The name goes first: a reader that looks now finds the new object or none, never the old.
+    if (shm_unlink(lockName_.c_str()) != 0 && errno != ENOENT) return fail("remove " + lockName_);
+    if (!openAccessObjectLocked(true)) return false;
+    access_->changeCounter = counter;  // readers compare it with the page they copied last
+    return true;
+}
+
 bool PageWriter::write(const std::vector<uint8_t>& content, bool announce) {
     if (page_ == nullptr || access_ == nullptr) {
         error_ = "page or access object not open";
@@ -235,9 +254,15 @@ bool PageWriter::write(const std::vector<uint8_t>& content, bool announce) {
         error_ = "content of " + std::to_string(content.size()) + " bytes exceeds the page";
         return false;
     }
-    // A reader that died holding the lock never gives it back: the write gives up.
-    const timespec until = lockDeadline();
+    // A process that died holding the lock never gives it back (a live reader holds it for one
+    // copy of the page): this process, the page's one writer, makes the access object anew.
+    timespec until = lockDeadline();
     int result = pthread_rwlock_timedwrlock(&access_->rwLock, &until);
+    if (result == ETIMEDOUT) {
+        if (!renewAccessObject()) return false;
+        until = lockDeadline();
+        result = pthread_rwlock_timedwrlock(&access_->rwLock, &until);
+    }
     if (result != 0) {
         error_ = "write lock of " + lockName_ + " not taken within " + std::to_string(kDorerLockWaitSeconds) +
                  " s: " + std::strerror(result);

@@ -83,7 +83,8 @@ void CDorerShellCommandStore::finish() {
         text.append("Store will be execute only in 'FullyOperable' state.\n");
     }
     const bool refused = sPendingChangeId == -1;
-    mNotStored = refused || (mWaitsForStorage && sLastStoredChangeId < sPendingChangeId);
+    // Stored means written to storage and shown on the page, where other readers find it.
+    mNotStored = refused || (mWaitsForStorage && (sLastStoredChangeId < sPendingChangeId || sPageChangeId < sPendingChangeId));
     if (!mNotStored) {
         mResult = CDorerShellResult(eShellValid, text);
         return;

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         }
         return fail("cannot write the page " + pageName + ": " + error);
     }
+    if (options.faults.pageFailure) server.failPageWrites();
     // Until here SIGTERM ends the server at once, also while it waits for the page's locks.
     // From here every thread inherits the mask; the main thread takes the signals with sigwait,
     // so a request being handled always runs to its end.

@@ -64,6 +64,8 @@ const char* serverUsage() {
            "  --fail-reload      answer every reload with false\n"
            "  --io-failure       storage I/O fails: nothing is written or re-read, the partitions\n"
            "                     are reported inaccessible, the action log shows the failure\n"
+           "  --page-failure     after start-up the page cannot be written: stores are taken and\n"
+           "                     stored, the page keeps showing what it showed\n"
            "  --delay=MS         answer every request MS milliseconds late\n"
            "  --drop-after=N     once N requests have been handled, close every connection of\n"
            "                     \"DorerSrv\" (the service is back at once; clients reconnect)\n"
@@ -91,6 +93,8 @@ bool parseServerOptions(const std::vector<std::string>& arguments, ServerOptions
             options.faults.refuseStore = true;
         } else if (name == "--fail-reload" && !hasValue) {
             options.faults.failReload = true;
+        } else if (name == "--page-failure" && !hasValue) {
+            options.faults.pageFailure = true;
         } else if (name == "--io-failure" && !hasValue) {
             options.faults.storageIoFailure = true;
         } else if (name == "--data-dir" && !value.empty()) {

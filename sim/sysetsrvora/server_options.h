@@ -21,6 +21,7 @@ struct ServerFaults {
     bool refuseStore = false;       // every store answered with -1
     bool failReload = false;        // every reload answered with false
     bool storageIoFailure = false;  // storage can be neither written nor read
+    bool pageFailure = false;       // after start-up, the page cannot be written
 };
 
 struct ServerOptions {

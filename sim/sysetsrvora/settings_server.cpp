@@ -74,8 +74,8 @@ void SettingsServer::refreshMirrors() {
 }
 
 bool SettingsServer::writePage() {
-    if (page_.write(model_.image())) return true;
-    report("writing the page failed: " + page_.error());
+    if (!pageFails_ && page_.write(model_.image())) return true;
+    report("writing the page failed: " + (pageFails_ ? std::string("failure injected") : page_.error()));
     return false;
 }
 

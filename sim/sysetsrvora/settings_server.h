@@ -43,6 +43,9 @@ public:
     // written.
     bool start(const std::string& initialState, std::string& error);
 
+    // From now on every write of the page fails (failure injection).
+    void failPageWrites() { pageFails_ = true; }
+
     const std::string& operatingState() const { return state_; }
     // The change id the page shows, and the last one written to storage (-1: none).
     int32_t changeId() const { return changeId_; }
@@ -88,6 +91,7 @@ private:
     ActionLog log_;
 
     std::string state_;
+    bool pageFails_ = false;
     PageModel model_;
     std::vector<SDorerItemChange> unwritten_;  // accepted, not yet in storage, in order
     std::set<uint32_t> dirty_;                  // partitions whose blocks changed since written

@@ -1,7 +1,11 @@
 // Whole cfgshell sessions against the settings server stand-in sysetsrvora: storing, the
 // operating state, the server administration commands, starting and stopping the server, and
 // the faults where an answer cannot come. Output compared byte for byte.
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +230,12 @@ TEST_F(SessionTest, FailuresEndAsFailures) {
           {"lastres", "ERRCLN_FAILED_STORE,ERRSRV_IOFAILED_STORE,ERRSRV_FAILED_STORE"},
           {"getk EnergyMode", energyMode("Non-defaults returned", "0x05")}},
          0},
+        // Stored, but the page was not written: other readers would not see it.
+        {"store not on the page", {"--page-failure"},
+         {{"setk EnergyMode=5", "#SET RESULT: Non-defaults returned\n"},
+          {"store", "#ERROR:INVALID " + stored("0x01", "0x01") + "\n"},
+          {"lastres", "ERRCLN_FAILED_STORE,ERRSRV_IOFAILED_STORE"}},
+         0},
         {"store refused", {"--refuse-store"},
          {{"setk EnergyMode=5", "#SET RESULT: Non-defaults returned\n"},
           {"store", "#ERROR:INVALID " + stored("INVALID", "INVALID") + "\n"}},
@@ -419,6 +429,40 @@ TEST_F(SessionTest, InterruptGivesUpTheWaitAndKeepsTheShell) {
                   p.out());
         mServer.reset();
     }
+}
+
+// Takes the page's access lock in a child process that ends without giving it back.
+void leaveAccessLockTaken(const std::string& lockName, bool write) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = shm_open(lockName.c_str(), O_RDWR, 0);
+        void* address = fd >= 0 ? mmap(nullptr, sizeof(hu::pagewriter::AccessObject), PROT_READ | PROT_WRITE,
+                                       MAP_SHARED, fd, 0)
+                                : MAP_FAILED;
+        if (address == MAP_FAILED) _exit(1);
+        auto* object = static_cast<hu::pagewriter::AccessObject*>(address);
+        _exit((write ? pthread_rwlock_wrlock(&object->rwLock) : pthread_rwlock_rdlock(&object->rwLock)) == 0 ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, status);
+}
+
+// A process that died holding the page's access lock (a reader's or a writer's) stops neither a
+// store nor a server started afterwards: the server makes the access object anew, and other
+// readers see the stored value.
+TEST_F(SessionTest, ALockLeftByADeadProcessDoesNotStopTheServer) {
+    startServer({});
+    leaveAccessLockTaken(mPage + "-lock", false);
+    expectSession({}, connected("FullyOperable"),
+                  {{"setk EnergyMode=5", "#SET RESULT: Non-defaults returned\n"}, {"store", stored("0x01", "0x01")}});
+    expectSession({"--noconnect"}, "", {{"getk EnergyMode", energyMode("Non-defaults returned", "0x05")}});
+    mServer.reset();
+    leaveAccessLockTaken(mPage + "-lock", true);
+    startServer({});
+    expectSession({}, connected("FullyOperable"),
+                  {{"setk EnergyMode=6", "#SET RESULT: Non-defaults returned\n"}, {"store", stored("0x02", "0x02")}});
+    expectSession({"--noconnect"}, "", {{"getk EnergyMode", energyMode("Non-defaults returned", "0x06")}});
 }
 
 // After a reconnection the shell shows the new server's state, and a store waits for its own

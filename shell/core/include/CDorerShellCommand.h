@@ -76,6 +76,7 @@ public:
     static int32_t sStoreCookie;
     static int32_t sPendingChangeId;
     static int32_t sLastStoredChangeId;
+    static int32_t sPageChangeId;  // the change id the settings page showed last
     static int32_t sReloadResult;
     static std::vector<SStorageInfo> sStorageInfo;
     static std::vector<SActionLogEntry> sActionLog;

@@ -34,6 +34,9 @@ public:
     virtual void componentConnected(CQFProxyBase* proxy);
     virtual void componentDisconnected(CQFProxyBase* proxy);
     virtual void onLastStoredChangeId(int32_t changeId);
+    // The page's change id: a store's wait for its stored change id ends only once the page
+    // shows its changes too (other readers read them there).
+    virtual void onPageChangeId(int32_t changeId);
     virtual void responseStoredChange(int32_t cookie, int32_t changeId);
     void processEvent(CDSYSOnOffNotificationEvent& event);
     void processEvent(CDSYSDorerAdminNotificationEvent& event);
@@ -42,6 +45,7 @@ public:
     // The parts handed to proxies and the store client.
     IQFProxyConnectListener* getConnectListener() { return &mConnectListener; }
     IzoqDorerClientStoreListener* getStoreListener() { return &mStoreListener; }
+    IzoqDorerClientGetListener* getPageListener() { return &mPageListener; }
     IDSYSOnOffConsumer* getOnOffConsumer() { return &mOnOffConsumer; }
     IDSYSDorerAdminConsumer* getAdminConsumer() { return &mAdminConsumer; }
 
@@ -66,6 +70,14 @@ private:
     private:
         CDorerShellNotificationConsumer& mOwner;
     };
+    class CPageListener : public IzoqDorerClientGetListener {
+    public:
+        explicit CPageListener(CDorerShellNotificationConsumer& owner) : mOwner(owner) {}
+        void onChangeId(int32_t changeId) override { mOwner.onPageChangeId(changeId); }
+
+    private:
+        CDorerShellNotificationConsumer& mOwner;
+    };
     class COnOffConsumer : public IDSYSOnOffConsumer {
     public:
         explicit COnOffConsumer(CDorerShellNotificationConsumer& owner) : mOwner(owner) {}
@@ -85,6 +97,7 @@ private:
 
     CConnectListener mConnectListener{*this};
     CStoreListener mStoreListener{*this};
+    CPageListener mPageListener{*this};
     COnOffConsumer mOnOffConsumer{*this};
     CAdminConsumer mAdminConsumer{*this};
     IDorerShellCompletionListener& mOwner;

@@ -17,6 +17,7 @@ CQFString CDorerShellCommand::sCurrentState;
 int32_t CDorerShellCommand::sStoreCookie = 0;
 int32_t CDorerShellCommand::sPendingChangeId = -1;
 int32_t CDorerShellCommand::sLastStoredChangeId = -1;
+int32_t CDorerShellCommand::sPageChangeId = -1;
 int32_t CDorerShellCommand::sReloadResult = 0;
 std::vector<SStorageInfo> CDorerShellCommand::sStorageInfo;
 std::vector<SActionLogEntry> CDorerShellCommand::sActionLog;
@@ -48,7 +49,9 @@ EErrorId actionError(EErrorId storeId, int action, int line) {
 CDorerShellCommand::CDorerShellCommand() {
     if (sClientStore) return;
     sClientStore = new CzoqDorerClientStore;
-    if (sConsumer) sClientStore->addListener(sConsumer->getStoreListener());
+    if (!sConsumer) return;
+    sClientStore->addListener(sConsumer->getStoreListener());
+    sClientStore->addListener(sConsumer->getPageListener());
 }
 
 void CDorerShellCommand::releaseClientStore() {

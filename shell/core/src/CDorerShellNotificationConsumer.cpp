@@ -41,6 +41,17 @@ bool closeMark(const CDorerShellSharedDataLock& lock, eMarkType type) {
 
 bool isProxy(const CQFProxyBase* proxy, const CQFProxyBase* shared) { return shared && proxy == shared; }
 
+// The wait for the last store's changes ends when they are stored and the page shows them: not
+// before its answer came, and not on an older value (such as a reconnected server's first report).
+bool lastStoreIsOnThePage(const CDorerShellSharedDataLock& lock) {
+    const CDorerShellMarks* marks = lock.getMarks();
+    const bool answered =
+        marks && std::find(marks->getMarks().begin(), marks->getMarks().end(),
+                           CDorerShellMarks::SMark{eClientResponsePendingChangeId, 0}) == marks->getMarks().end();
+    const int32_t pending = CDorerShellCommand::sPendingChangeId;
+    return answered && CDorerShellCommand::sLastStoredChangeId >= pending && CDorerShellCommand::sPageChangeId >= pending;
+}
+
 }  // namespace
 
 CDorerShellNotificationConsumer::CDorerShellNotificationConsumer(IDorerShellCompletionListener& owner) : mOwner(owner) {}
@@ -186,14 +197,17 @@ void CDorerShellNotificationConsumer::onLastStoredChangeId(int32_t changeId) {
         report(false, "onLastStoredChangeId", "CDorerShellNotificationConsumer::%s() : old( %d ) new( %d )",
                "onLastStoredChangeId", CDorerShellCommand::sLastStoredChangeId, changeId);
         CDorerShellCommand::sLastStoredChangeId = changeId;
-        // The wait ends when the changes of the last store are stored: not before its answer
-        // came, and not on an older value (such as a reconnected server's first report).
-        const CDorerShellMarks* marks = lock.getMarks();
-        const bool answered =
-            marks && std::find(marks->getMarks().begin(), marks->getMarks().end(),
-                               CDorerShellMarks::SMark{eClientResponsePendingChangeId, 0}) == marks->getMarks().end();
-        closed = answered && changeId >= CDorerShellCommand::sPendingChangeId &&
-                 closeMark(lock, eDorerAttributeLastStoredChangeID);
+        closed = lastStoreIsOnThePage(lock) && closeMark(lock, eDorerAttributeLastStoredChangeID);
+    }
+    if (closed) triggerAction(true);
+}
+
+void CDorerShellNotificationConsumer::onPageChangeId(int32_t changeId) {
+    bool closed;
+    {
+        CDorerShellSharedDataLock lock;
+        CDorerShellCommand::sPageChangeId = changeId;
+        closed = lastStoreIsOnThePage(lock) && closeMark(lock, eDorerAttributeLastStoredChangeID);
     }
     if (closed) triggerAction(true);
 }

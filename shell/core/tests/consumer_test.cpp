@@ -271,7 +271,8 @@ TEST_F(ConsumerTest, StoreResponseChecksTheCookieAndTheTimerEndsTheStoredIdWait)
 
 // The wait for the stored change id ends on the value that covers the store's own change id,
 // reported after its answer: an older value (a reconnected server's first report) ends
-// nothing. A refused store waits for no stored change id.
+// nothing; nor does the stored id before the page shows the store. A refused store waits for
+// no stored change id.
 TEST_F(ConsumerTest, StoredIdWaitEndsWhenTheStoreIsStored) {
     shell->run([&] {
         CDorerShellCommand::sStoreCookie = 4;
@@ -286,8 +287,12 @@ TEST_F(ConsumerTest, StoredIdWaitEndsWhenTheStoreIsStored) {
             consumer->responseStoredChange(4, answer);
             if (answer != -1) {
                 consumer->onLastStoredChangeId(11);
+                consumer->onPageChangeId(11);
                 EXPECT_TRUE(main->finished.empty());
+                // Stored, but other readers do not see it until the page shows it.
                 consumer->onLastStoredChangeId(12);
+                EXPECT_TRUE(main->finished.empty());
+                consumer->onPageChangeId(12);
             }
             EXPECT_EQ(main->finished, (std::vector<bool>{true}));
             main->finished.clear();

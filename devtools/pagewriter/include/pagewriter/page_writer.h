@@ -38,7 +38,9 @@ public:
     bool openAccessObject();
     bool open(const std::vector<uint8_t>& content = {}) { return openPage(content) && openAccessObject(); }
 
-    // Replaces the page content (the rest of the page becomes zero) under the write lock; with
+    // Replaces the page content (the rest of the page becomes zero) under the write lock (when the
+    // lock stays taken for the whole bound, its holder died with it: the access object is made
+    // anew, its change counter kept, and the write goes on under the new lock); with
     // announce, increments the change counter and refreshes the time stamp, so readers copy it.
     // False when the content does not fit or the objects are not open.
     bool write(const std::vector<uint8_t>& content, bool announce = true);
@@ -54,6 +56,10 @@ public:
 
 private:
     bool fail(const std::string& what);
+    // With the creation semaphore held: opens the access object or creates it (anew: always a
+    // new one, the old name being gone).
+    bool openAccessObjectLocked(bool anew);
+    bool renewAccessObject();
 
     std::string pageName_, lockName_;
     size_t pageSize_;
