@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "hu/secure_path.h"
 
@@ -51,6 +52,8 @@ sigset_t endingSignals() {
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
     return ending;
 }
+
+}  // namespace
 
 // Holds the creation semaphore for a scope. A holder that died never posts it: the wait ends.
 // Another user's semaphore is not waited for (problem() says why). The signals that end a
@@ -110,6 +113,9 @@ private:
     bool held_ = false;
     sigset_t previous_mask_{};
 };
+
+namespace {
+
 
 // "" when the semaphore is held, else why not.
 std::string creationLockError(const CreationLock& lock) {
@@ -200,8 +206,8 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
 
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
-    CreationLock lock;
-    error_ = creationLockError(lock);
+    const std::unique_ptr<CreationLock> lock = takeCreationLock();
+    error_ = creationLockError(*lock);
     return error_.empty() && openAccessObjectLocked(false);
 }
 
@@ -231,9 +237,21 @@ bool PageWriter::openAccessObjectLocked(bool anew) {
     return true;
 }
 
+std::unique_ptr<CreationLock> PageWriter::takeCreationLock() const {
+    std::unique_ptr<CreationLock> lock(new CreationLock);
+    // Not posted for the whole bound: its holder died with it. Only the page's one writer
+    // (it has the page open) makes it anew; a reader waiting on the old one gives up at its
+    // bound and finds the new one next time.
+    if (lock->held() || !lock->problem().empty() || page_ == nullptr) return lock;
+    lock.reset();
+    sem_unlink(DorerPage_createLockName());
+    lock.reset(new CreationLock);
+    return lock;
+}
+
 bool PageWriter::renewAccessObject() {
-    CreationLock lock;
-    error_ = creationLockError(lock);
+    const std::unique_ptr<CreationLock> lock = takeCreationLock();
+    error_ = creationLockError(*lock);
     if (!error_.empty()) return false;
     const uint32_t counter = access_->changeCounter;
     munmap(access_, sizeof(AccessObject));

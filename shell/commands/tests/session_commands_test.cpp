@@ -3,12 +3,14 @@
 // the faults where an answer cannot come. Output compared byte for byte.
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -82,11 +84,14 @@ protected:
         hu::pagewriter::PageWriter::remove(mPage, mPage + "-lock");
     }
 
-    void startServer(const std::vector<std::string>& switches) {
+    void startServer(const std::vector<std::string>& switches,
+                     std::chrono::milliseconds startUp = std::chrono::seconds(10)) {
         std::vector<std::string> argv = {hu::testing::binPath("sysetsrvora")};
         argv.insert(argv.end(), switches.begin(), switches.end());
         mServer.reset(new Process(argv, mOptions));
-        ASSERT_TRUE(hu::testing::waitUntil([this] { return mServer->err().find("serving") != std::string::npos; }));
+        ASSERT_TRUE(hu::testing::waitUntil([this] { return mServer->err().find("serving") != std::string::npos; },
+                                           startUp))
+            << mServer->err();
     }
     // Stores EnergyMode=value in a data directory through a server of its own; no page is left.
     void prepareEnergyMode(const std::string& dataDir, const std::string& value) {
@@ -431,6 +436,18 @@ TEST_F(SessionTest, InterruptGivesUpTheWaitAndKeepsTheShell) {
     }
 }
 
+// Takes the page's creation semaphore in a child process that ends without posting it.
+void leaveCreationLockTaken(const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sem_t* semaphore = sem_open(name.c_str(), O_CREAT, 0600, 1);
+        _exit(semaphore != SEM_FAILED && sem_wait(semaphore) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, status);
+}
+
 // Takes the page's access lock in a child process that ends without giving it back.
 void leaveAccessLockTaken(const std::string& lockName, bool write) {
     const pid_t child = fork();
@@ -448,10 +465,12 @@ void leaveAccessLockTaken(const std::string& lockName, bool write) {
     ASSERT_EQ(0, status);
 }
 
-// A process that died holding the page's access lock (a reader's or a writer's) stops neither a
-// store nor a server started afterwards: the server makes the access object anew, and other
-// readers see the stored value.
+// A process that died holding the page's access lock (a reader's or a writer's) or its creation
+// semaphore stops neither a store nor a server started afterwards: the server makes them anew
+// (after each has stayed taken for its bound of 5 s), and other readers see the stored value.
 TEST_F(SessionTest, ALockLeftByADeadProcessDoesNotStopTheServer) {
+    const std::string creationLock = mPage + "-create";
+    mOptions.env["DORER_PAGECREATELOCK"] = creationLock;
     startServer({});
     leaveAccessLockTaken(mPage + "-lock", false);
     expectSession({}, connected("FullyOperable"),
@@ -459,10 +478,12 @@ TEST_F(SessionTest, ALockLeftByADeadProcessDoesNotStopTheServer) {
     expectSession({"--noconnect"}, "", {{"getk EnergyMode", energyMode("Non-defaults returned", "0x05")}});
     mServer.reset();
     leaveAccessLockTaken(mPage + "-lock", true);
-    startServer({});
+    leaveCreationLockTaken(creationLock);
+    startServer({}, std::chrono::seconds(30));
     expectSession({}, connected("FullyOperable"),
                   {{"setk EnergyMode=6", "#SET RESULT: Non-defaults returned\n"}, {"store", stored("0x02", "0x02")}});
     expectSession({"--noconnect"}, "", {{"getk EnergyMode", energyMode("Non-defaults returned", "0x06")}});
+    sem_unlink(creationLock.c_str());
 }
 
 // After a reconnection the shell shows the new server's state, and a store waits for its own

@@ -75,6 +75,9 @@ private:
     bool mExitOnError;
     uint32_t mConnectWaitMs;
     bool mPendingStoreCheck = false;
+    // The switch to "FullyOperable" that waits for the deferred store: should it fail, the
+    // next such switch waits instead.
+    CDorerShellCommand* mStoreCheckSwitch = nullptr;
     bool mCommandRunning = false;  // the front command has started and not yet completed
     std::deque<TDorerShellCommandRef> mCommands;
     // Used by the worker's read jobs, so they outlive the worker.

@@ -117,6 +117,10 @@ void CDorerShellMain::commandFinished(bool ok) {
     command->finish();
     const CDorerShellResult result = command->getResult();
     ok = command->confirmCompletion(ok);
+    if (command.get() == mStoreCheckSwitch) {
+        if (!ok) mPendingStoreCheck = true;
+        mStoreCheckSwitch = nullptr;
+    }
     mLastJobId = worker().execute(new CDorerShellWriteJob(result, ok, mOutFile), kJobPriority);
     mCommands.pop_front();
 }
@@ -167,7 +171,8 @@ void CDorerShellMain::processEvent(CDorerShellReadEvent& event) {
 }
 
 void CDorerShellMain::queueSetState(const CQFString& state) {
-    queue(new CDorerShellCommandSwitchState(state));
+    CDorerShellCommand* const switchState = new CDorerShellCommandSwitchState(state);
+    queue(switchState);
     queue(new CDorerShellCommandGetState());
     if (mPendingStoreCheck && state == "FullyOperable") {
         // A store outside "FullyOperable" is written when the state becomes so: wait for
@@ -182,6 +187,7 @@ void CDorerShellMain::queueSetState(const CQFString& state) {
         }
         queue(new CDorerShellCommandGetLastStoredChangeId());
         mPendingStoreCheck = false;
+        mStoreCheckSwitch = switchState;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
     // new one, the old name being gone).
     bool openAccessObjectLocked(bool anew);
     bool renewAccessObject();
+    std::unique_ptr<class CreationLock> takeCreationLock() const;
 
     std::string pageName_, lockName_;
     size_t pageSize_;
