@@ -8,9 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "hu_testing.h"
 #include "other_user.h"
@@ -67,9 +68,10 @@ TEST_F(SingleServerTest, SecondServerRefusesAndNamesTheFirst) {
     start(otherRoot.path());
 }
 
-// A reader that died holding the access object's lock: the server's first write of the page
-// gives up after its time and names the lock; SIGTERM ends a server that waits.
-TEST_F(SingleServerTest, LockHeldByADeadReaderEndsTheServerWithAnError) {
+// A reader that died holding the access object's lock: SIGTERM ends a server that waits for it;
+// one left alone makes the access object anew once the lock has stayed taken for its bound,
+// and serves, with a lock that readers can take.
+TEST_F(SingleServerTest, LockHeldByADeadReaderIsMadeAnew) {
     const pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
@@ -96,12 +98,19 @@ TEST_F(SingleServerTest, LockHeldByADeadReaderEndsTheServerWithAnError) {
     EXPECT_NE(0, waiting.stop(SIGTERM));
     EXPECT_EQ(std::string::npos, waiting.err().find("serving"));
 
-    auto r = hu::testing::run({hu::testing::binPath("sysetsrvora")}, "", options(root.path()));
-    EXPECT_EQ(1, r.exit_code);
-    const std::string says = "sysetsrvora: cannot write the page " + pageName + ": write lock of " + lockName +
-                             " not taken within 5 s: " + strerror(ETIMEDOUT) + "\n";
-    ASSERT_GE(r.err.size(), says.size()) << r.err;
-    EXPECT_EQ(says, r.err.substr(r.err.size() - says.size()));
+    Process server({hu::testing::binPath("sysetsrvora")}, options(root.path()));
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return server.err().find("serving") != std::string::npos; },
+                                       std::chrono::seconds(20)))
+        << server.err();
+    const int fd = shm_open(lockName.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* address = mmap(nullptr, sizeof(hu::pagewriter::AccessObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(MAP_FAILED, address);
+    auto* object = static_cast<hu::pagewriter::AccessObject*>(address);
+    EXPECT_EQ(0, pthread_rwlock_tryrdlock(&object->rwLock));
+    pthread_rwlock_unlock(&object->rwLock);
+    munmap(address, sizeof(hu::pagewriter::AccessObject));
 }
 
 // A page or access object made before the server by another user (its process), or writable
