@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "hu/reserved_size.h"
 #include "hu/secure_path.h"
 
 namespace hu::pagewriter {
@@ -63,8 +64,12 @@ sigset_t endingSignals() {
 class CreationLock {
 public:
     CreationLock() : semaphore_(sem_open(DorerPage_createLockName(), O_CREAT, 0600, 1)) {
-        if (semaphore_ != SEM_FAILED) problem_ = hu::secure::semaphoreProblem(DorerPage_createLockName());
-        if (semaphore_ == SEM_FAILED || !problem_.empty()) return;
+        if (semaphore_ == SEM_FAILED) {
+            problem_ = std::string("cannot open semaphore ") + DorerPage_createLockName() + ": " + std::strerror(errno);
+            return;
+        }
+        problem_ = hu::secure::semaphoreProblem(DorerPage_createLockName(), semaphore_);
+        if (!problem_.empty()) return;
         const sigset_t ending = endingSignals();
         pthread_sigmask(SIG_BLOCK, &ending, &previous_mask_);
         held_ = waitInSlices(ending);
@@ -145,6 +150,7 @@ PageWriter::~PageWriter() {
     if (page_ != nullptr) munmap(page_, pageSize_);
     if (access_ != nullptr) munmap(access_, sizeof(AccessObject));
     if (pageFd_ >= 0) close(pageFd_);
+    if (writerFd_ >= 0) close(writerFd_);
 }
 
 pid_t lockForThisProcess(int fd) {
@@ -179,19 +185,20 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
         close(fd);
         return false;
     }
-    // One writer per page: the lock goes with this descriptor, kept open while the page is.
-    holder_ = lockForThisProcess(fd);
-    if (holder_ != 0) {
+    if (!takeWriterLock()) {
         close(fd);
-        if (holder_ < 0) return fail("lock " + pageName_);
-        error_ = "page " + pageName_ + " is written by another process (pid " + std::to_string(holder_) + ")";
         return false;
     }
     struct stat info {};
-    bool sized = fstat(fd, &info) == 0 &&
-                 (static_cast<size_t>(info.st_size) >= pageSize_ ||
-                  retryOnEintr([&] { return ftruncate(fd, static_cast<off_t>(pageSize_)); }) == 0);
-    void* address = sized ? mmap(nullptr, pageSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    const off_t size = std::max(static_cast<off_t>(pageSize_), fstat(fd, &info) == 0 ? info.st_size : 0);
+    if (retryOnEintr([&] { return resizeReserved(fd, size); }) != 0) {
+        const int saved = errno;
+        close(fd);
+        if (created) shm_unlink(pageName_.c_str());  // no page without its memory is left behind
+        errno = saved;
+        return fail("reserve " + std::to_string(size) + " bytes for " + pageName_);
+    }
+    void* address = mmap(nullptr, pageSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED) {
         const int saved = errno;
         close(fd);
@@ -203,6 +210,37 @@ bool PageWriter::openPage(const std::vector<uint8_t>& content) {
     if (created && !content.empty()) std::memcpy(page_, content.data(), content.size());
     return true;
 }
+
+bool PageWriter::takeWriterLock() {
+    // One writer per page. The lock is on an object of the writer's own that nobody else may
+    // open: every user may read the page, and so lock it.
+    const std::string name = writerLockName(pageName_);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0) return fail("shm_open " + name);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return fail("check " + name);
+    }
+    error_ = hu::secure::objectProblem("shared memory object", name, info);
+    if (error_.empty() && (info.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) error_ = "cannot make " + name + " private";
+    if (!error_.empty()) {
+        close(fd);
+        return false;
+    }
+    // The lock goes with this descriptor, kept open while this process writes the page.
+    holder_ = lockForThisProcess(fd);
+    if (holder_ != 0) {
+        close(fd);
+        if (holder_ < 0) return fail("lock " + name);
+        error_ = "page " + pageName_ + " is written by another process (pid " + std::to_string(holder_) + ")";
+        return false;
+    }
+    writerFd_ = fd;
+    return true;
+}
+
+std::string PageWriter::writerLockName(const std::string& pageName) { return pageName + "-writer"; }
 
 bool PageWriter::openAccessObject() {
     if (access_ != nullptr) return true;
@@ -217,9 +255,12 @@ bool PageWriter::openAccessObjectLocked(bool anew) {
     if (anew || (fd < 0 && errno == ENOENT)) {
         fd = shm_open(lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         created = fd >= 0;
-        if (created && retryOnEintr([&] { return ftruncate(fd, sizeof(AccessObject)); }) != 0) {
+        if (created && retryOnEintr([&] { return resizeReserved(fd, sizeof(AccessObject)); }) != 0) {
+            const int saved = errno;
             close(fd);
-            return fail("resize " + lockName_);
+            shm_unlink(lockName_.c_str());  // half made: the next attempt makes it whole
+            errno = saved;
+            return fail("reserve " + std::to_string(sizeof(AccessObject)) + " bytes for " + lockName_);
         }
     }
     if (fd < 0) return fail("shm_open " + lockName_);
@@ -303,6 +344,7 @@ uint32_t PageWriter::timeStamp() const { return access_ != nullptr ? access_->ti
 void PageWriter::remove(const std::string& pageName, const std::string& lockName) {
     shm_unlink(pageName.c_str());
     shm_unlink(lockName.c_str());
+    shm_unlink(writerLockName(pageName).c_str());
 }
 
 }  // namespace hu::pagewriter

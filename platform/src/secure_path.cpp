@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -60,11 +63,45 @@ std::string objectProblem(const char* kind, const std::string& name, const struc
     return trusted(st) ? std::string() : refusal(std::string(kind) + " " + name, st);
 }
 
-std::string semaphoreProblem(const std::string& name) {
-    // Linux keeps a named semaphore as a file of the shared-memory file system.
+namespace {
+
+// The device and inode of the file this process has mapped at address; false when none is.
+bool mappedFile(const void* address, dev_t& device, ino_t& inode) {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool found = false;
+    char line[512];
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0, offset = 0, node = 0;
+        unsigned major = 0, minor = 0;
+        char permissions[8];
+        if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &start, &end, permissions, &offset, &major, &minor,
+                        &node) != 7) {
+            continue;
+        }
+        if (at < start || at >= end) continue;
+        device = makedev(major, minor);
+        inode = static_cast<ino_t>(node);
+        found = true;
+    }
+    std::fclose(maps);
+    return found;
+}
+
+}  // namespace
+
+std::string semaphoreProblem(const std::string& name, const void* opened) {
+    // Linux keeps a named semaphore as a file of the shared-memory file system, mapped by
+    // sem_open: the mapping tells which file was opened.
     const std::string file = "/dev/shm/sem." + (name.empty() || name[0] != '/' ? name : name.substr(1));
     struct stat st {};
-    if (lstat(file.c_str(), &st) != 0) return {};
+    if (lstat(file.c_str(), &st) != 0) return "not using semaphore " + name + ": it vanished while it was opened";
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (mappedFile(opened, device, inode) && (st.st_dev != device || st.st_ino != inode)) {
+        return "not using semaphore " + name + ": another one took its name while it was opened";
+    }
     return objectProblem("semaphore", name, st);
 }
 

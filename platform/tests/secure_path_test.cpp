@@ -206,11 +206,34 @@ TEST(SecurePathTest, ForeignOrOpenObjectsAreRefused) {
         close(fd);
         EXPECT_EQ(c.owner ? refusal("shared memory object " + name, c.owner, c.shown) : "",
                   hu::secure::objectProblem("shared memory object", name, st));
-        EXPECT_EQ(c.owner ? refusal("semaphore " + name, c.owner, c.shown) : "", hu::secure::semaphoreProblem(name));
+        sem_t* semaphore = sem_open(name.c_str(), 0);
+        ASSERT_NE(SEM_FAILED, semaphore);
+        EXPECT_EQ(c.owner ? refusal("semaphore " + name, c.owner, c.shown) : "",
+                  hu::secure::semaphoreProblem(name, semaphore));
+        sem_close(semaphore);
         shm_unlink(name.c_str());
         sem_unlink(name.c_str());
     }
-    EXPECT_EQ("", hu::secure::semaphoreProblem(name));  // none of that name
+}
+
+// What was opened is checked: a name gone after the open, or taken by another semaphore, is
+// refused, not passed as fine.
+TEST(SecurePathTest, ASemaphoreIsCheckedAsOpened) {
+    const std::string name = "/hu_secure_sem_opened_" + std::to_string(getpid());
+    sem_t* opened = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 1);
+    ASSERT_NE(SEM_FAILED, opened);
+    EXPECT_EQ("", hu::secure::semaphoreProblem(name, opened));
+    ASSERT_EQ(0, sem_unlink(name.c_str()));
+    EXPECT_EQ("not using semaphore " + name + ": it vanished while it was opened",
+              hu::secure::semaphoreProblem(name, opened));
+    sem_t* other = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 1);
+    ASSERT_NE(SEM_FAILED, other);
+    EXPECT_EQ("not using semaphore " + name + ": another one took its name while it was opened",
+              hu::secure::semaphoreProblem(name, opened));
+    EXPECT_EQ("", hu::secure::semaphoreProblem(name, other));
+    sem_close(other);
+    sem_close(opened);
+    sem_unlink(name.c_str());
 }
 
 }  // namespace

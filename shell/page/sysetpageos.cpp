@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "hu/reserved_size.h"
 #include "qf/CQFTimer.h"
 #include "sysetpagelayout.h"
 #include "sysetpagelog.h"
@@ -31,7 +32,7 @@ int semWaitBounded(sem_t* semaphore) {
     return sem_timedwait(semaphore, &until);
 }
 
-const DorerPageOsCalls kRealCalls = {shm_open, ftruncate, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
+const DorerPageOsCalls kRealCalls = {shm_open, hu::resizeReserved, close, semOpenCreate, semWaitBounded, sem_post, sem_close};
 DorerPageOsCalls g_calls = kRealCalls;
 
 // Runs call until it succeeds or fails with something other than EINTR; the second attempt
@@ -106,7 +107,7 @@ sem_t* DORER_OPEN_SEMAPHORE(const char* name) {
             semaphore = g_calls.semOpen(name, O_CREAT, 0600, 1);
             return semaphore != SEM_FAILED;
         })) {
-        if (DorerPageTrust_semaphore(__func__, name)) return semaphore;
+        if (DorerPageTrust_semaphore(__func__, name, semaphore)) return semaphore;
         const int refused = errno;
         g_calls.semClose(semaphore);
         errno = refused;

@@ -27,8 +27,8 @@ int DorerPageTrust_object(const char* function, int fd, const char* name) {
     return refuse(function, hu::secure::objectProblem("shared memory object", name, info));
 }
 
-int DorerPageTrust_semaphore(const char* function, const char* name) {
-    return refuse(function, hu::secure::semaphoreProblem(name));
+int DorerPageTrust_semaphore(const char* function, const char* name, const void* opened) {
+    return refuse(function, hu::secure::semaphoreProblem(name, opened));
 }
 
 void DorerPageTrust_ownWriteOnly(int fd) {

@@ -8,7 +8,7 @@
 int DorerPageTrust_object(const char* function, int fd, const char* name);
 
 // The same for the named semaphore (just opened by this process).
-int DorerPageTrust_semaphore(const char* function, const char* name);
+int DorerPageTrust_semaphore(const char* function, const char* name, const void* opened);
 
 // For an object this process may just have created: takes away the write access of others
 // that the umask left to it.

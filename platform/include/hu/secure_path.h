@@ -22,8 +22,10 @@ std::string directoryProblem(const std::string& dir);
 // such as "shared memory object"), its owner and its mode.
 std::string objectProblem(const char* kind, const std::string& name, const struct stat& st);
 
-// objectProblem() of an existing named semaphore; "" when there is none of that name.
-std::string semaphoreProblem(const std::string& name);
+// objectProblem() of the named semaphore this process opened at opened (what sem_open gave). A
+// name that no longer leads to what was opened (gone, or another object put in its place
+// between the open and this look) is a problem too.
+std::string semaphoreProblem(const std::string& name, const void* opened);
 
 // Writes line to standard error, after the program's name, once per process.
 void tellOnce(const std::string& line);

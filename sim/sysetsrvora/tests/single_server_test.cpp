@@ -113,6 +113,34 @@ TEST_F(SingleServerTest, LockHeldByADeadReaderIsMadeAnew) {
     munmap(address, sizeof(hu::pagewriter::AccessObject));
 }
 
+// A full /dev/shm (a small one of its own, in a private mount namespace): the server and a
+// reader end or go on with one clear line, never with SIGBUS, and no page without memory is
+// left. 4 KiB cannot hold the page; 8 KiB holds it but not the access object beside it.
+TEST_F(SingleServerTest, FullSharedMemoryIsAClearError) {
+    HU_SKIP_UNLESS_ROOT();
+    if (hu::testing::run({"/usr/bin/unshare", "--mount", "--propagation", "private", "true"}, "").exit_code != 0) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    const std::string mountSmall = "mount -t tmpfs -o size=$1 tmpfs /dev/shm && shift && exec \"$@\"";
+    for (const char* size : {"4k", "8k"}) {
+        SCOPED_TRACE(size);
+        auto server = hu::testing::run({"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                        mountSmall + "; echo \"no mount\" >&2", "sh", size,
+                                        hu::testing::binPath("sysetsrvora")},
+                                       "", options(root.path()));
+        EXPECT_EQ(1, server.exit_code) << server.err;
+        EXPECT_EQ(0u, server.err.find("sysetsrvora: cannot write the page " + pageName + ": ")) << server.err;
+        EXPECT_NE(std::string::npos, server.err.find("No space left on device")) << server.err;
+        EXPECT_EQ(std::string::npos, server.err.find('\n', server.err.find('\n') + 1)) << "one line: " << server.err;
+        // The reader too: it reads the defaults.
+        auto reader = hu::testing::run({"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c", mountSmall, "sh",
+                                        size, hu::testing::binPath("cfgshell"), "--noconnect"},
+                                       "getk EnergyMode\nexit\n", options(root.path()));
+        EXPECT_EQ(0, reader.exit_code) << reader.err;
+        EXPECT_NE(std::string::npos, reader.out.find("MODIF: Defaults returned")) << reader.out;
+    }
+}
+
 // A page or access object made before the server by another user (its process), or writable
 // by others: the server ends with an error naming the object and its owner, and never writes it.
 TEST_F(SingleServerTest, ForeignPageObjectsEndTheServerWithAnError) {

@@ -52,8 +52,10 @@ public:
     uint32_t timeStamp() const;
     const std::string& error() const { return error_; }
 
-    // Removes both objects' names (readers that have them mapped keep them).
+    // Removes the objects' names (readers that have them mapped keep them).
     static void remove(const std::string& pageName, const std::string& lockName);
+    // The object whose lock makes one process the page's writer: private to the writer's user.
+    static std::string writerLockName(const std::string& pageName);
 
 private:
     bool fail(const std::string& what);
@@ -65,7 +67,10 @@ private:
 
     std::string pageName_, lockName_;
     size_t pageSize_;
-    int pageFd_ = -1;  // holds this process's lock on the page
+    bool takeWriterLock();
+
+    int pageFd_ = -1;
+    int writerFd_ = -1;  // holds this process's lock as the page's one writer
     pid_t holder_ = 0;
     uint8_t* page_ = nullptr;
     AccessObject* access_ = nullptr;
