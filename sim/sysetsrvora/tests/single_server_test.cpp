@@ -2,6 +2,8 @@
 // second sysetsrvora refuses to start and names the running one; a lock held by a process that
 // died ends the server's wait with an error that names it, and SIGTERM ends a server that waits.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -111,6 +113,44 @@ TEST_F(SingleServerTest, LockHeldByADeadReaderIsMadeAnew) {
     EXPECT_EQ(0, pthread_rwlock_tryrdlock(&object->rwLock));
     pthread_rwlock_unlock(&object->rwLock);
     munmap(address, sizeof(hu::pagewriter::AccessObject));
+}
+
+// Another user may read the page, and so lock it (a shared fcntl lock, an exclusive flock): the
+// server starts all the same, since its one-writer lock is on an object only its user can open.
+TEST_F(SingleServerTest, AnotherUsersLockOnThePageDoesNotStopTheServer) {
+    HU_SKIP_UNLESS_ROOT();
+    start(root.path())->stop(SIGTERM);  // the page stays for its readers
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "flock LOCK_EX" : "fcntl F_RDLCK");
+        int locked[2], release[2];
+        ASSERT_EQ(0, pipe(locked));
+        ASSERT_EQ(0, pipe(release));
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(locked[0]);
+            close(release[1]);
+            if (setgroups(0, nullptr) != 0 || setgid(hu::testing::kNobody) != 0 || setuid(hu::testing::kNobody) != 0) _exit(1);
+            const int fd = shm_open(pageName.c_str(), O_RDONLY, 0);
+            struct flock shared {};
+            shared.l_type = F_RDLCK;
+            const bool taken = fd >= 0 && (exclusive ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_SETLK, &shared) == 0);
+            if (!taken || write(locked[1], "x", 1) != 1) _exit(2);
+            char byte;
+            (void)!read(release[0], &byte, 1);  // holds the lock until the test lets go
+            _exit(0);
+        }
+        close(locked[1]);
+        close(release[0]);
+        char byte;
+        ASSERT_EQ(1, read(locked[0], &byte, 1));
+        start(root.path())->stop(SIGTERM);
+        close(release[1]);
+        int status = -1;
+        ASSERT_EQ(holder, waitpid(holder, &status, 0));
+        EXPECT_EQ(0, status);
+        close(locked[0]);
+    }
 }
 
 // A full /dev/shm (a small one of its own, in a private mount namespace): the server and a
