@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "hu/name_watch.h"
 #include "hu/reserved_size.h"
 #include "qf/CQFTimer.h"
 #include "sysetpagelayout.h"
@@ -190,38 +190,14 @@ bool DorerPageOs_objectIdentity(const char* name, dev_t* device, ino_t* inode) {
 
 namespace {
 
-constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-
 // The watch on the object directory; -1 when there is none yet. A forked child must not share
 // it: reading the events of the parent's watch would take them from the parent.
 int g_nameWatch = -1;
 pthread_once_t g_nameWatchFork = PTHREAD_ONCE_INIT;
 
 void dropNameWatch() {
-    if (g_nameWatch >= 0) close(g_nameWatch);
+    hu::nameWatchClose(g_nameWatch);
     g_nameWatch = -1;
-}
-
-// Reads every waiting event and tells whether one is about either name or some were lost;
-// false when the watch is gone (the directory removed or its file system unmounted) or
-// cannot be read.
-bool drainNameWatch(const char* first, const char* second, bool* changed) {
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-        const ssize_t n = read(g_nameWatch, events, sizeof events);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno == EAGAIN;
-        if (n == 0) return false;
-        for (ssize_t at = 0; at < n;) {
-            const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->mask & IN_IGNORED) return false;
-            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) *changed = true;
-            if (event->len > 0 && (std::strcmp(event->name, first) == 0 || std::strcmp(event->name, second) == 0)) {
-                *changed = true;
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
 }
 
 }  // namespace
@@ -233,18 +209,12 @@ bool DorerPageOs_namesMayHaveChanged(const char* first, const char* second) {
     if (firstEntry == nullptr || secondEntry == nullptr) return true;
     if (g_nameWatch < 0) {
         // Every change from here on is told; the look this answer asks for catches those before.
-        g_nameWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (g_nameWatch >= 0 && inotify_add_watch(g_nameWatch, kObjectDirectory, kNameEvents | IN_ONLYDIR) < 0) {
-            dropNameWatch();
-        }
+        g_nameWatch = hu::nameWatchOpen(kObjectDirectory);
         return true;
     }
-    bool changed = false;
-    if (!drainNameWatch(firstEntry, secondEntry, &changed)) {
-        dropNameWatch();
-        return true;
-    }
-    return changed;
+    const int changed = hu::nameWatchDrain(g_nameWatch, firstEntry, secondEntry);
+    if (changed < 0) dropNameWatch();
+    return changed != 0;
 }
 
 int DorerPageOs_lockWaitSeconds() {
