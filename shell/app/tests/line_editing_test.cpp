@@ -218,14 +218,14 @@ TEST(LineEditingTest, FilesThatAreNotRegularAreLeftAlone) {
 // editor's settings file is read.
 TEST(LineEditingTest, SessionsSideBySideKeepEachOthersLinesAndEditrcIsRead) {
     hu::testing::TempRoot root;
-    std::ofstream(root.path() + "/.editrc") << "bind -s ^X 'sh echo bound by editrc'\n";
+    std::ofstream(root.path() + "/.editrc") << "bind ^X ed-delete-prev-word\n";
     {
         Terminal a(root.path()), b(root.path());
         a.type("sh echo from a\r");
         EXPECT_TRUE(a.shows("\nfrom a\r\n")) << a.since();
         b.type("sh echo from b\r");
         EXPECT_TRUE(b.shows("\nfrom b\r\n")) << b.since();
-        b.type("\x18\r");
+        b.type("sh echo bound by editrc junk\x18\r");
         EXPECT_TRUE(b.shows("\nbound by editrc\r\n")) << b.since();
         a.type("exit\r");
         b.type("exit\r");
