@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ public:
         return text;
     }
     const std::string& screen() const { return screen_; }
+    void setColumns(unsigned short columns) {
+        struct winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
 
 private:
     void drain() {
@@ -172,7 +179,8 @@ public:
         const size_t blank = before.rfind(' ');
         c.word_start = blank == std::string::npos ? 0 : blank + 1;
         const std::string word = before.substr(c.word_start);
-        for (const char* w : {"alpha", "alpine", "beta", "Gamma"}) {
+        for (const char* w : {"alpha", "alpine", "beta", "Gamma", "\xC3\xBC" "ber", "\xC3\xBC" "berall", "dog1", "dog2",
+                              "dog3", "dog4", "dog5"}) {
             if (strncasecmp(w, word.c_str(), word.size()) == 0) c.candidates.push_back(w);
         }
         c.suffix = "=";
@@ -181,6 +189,7 @@ public:
 };
 
 TEST_F(LineEditorTest, TabCompletesAsFarAsTheCandidatesAgreeAndASecondTabLists) {
+    LineEditor::useTerminalCharacters();  // the candidates beyond ASCII are UTF-8
     TableCompletion completion;
     auto editor = open(1000, &completion);
     ASSERT_TRUE(editor);
@@ -190,11 +199,18 @@ TEST_F(LineEditorTest, TabCompletesAsFarAsTheCandidatesAgreeAndASecondTabLists) 
         {"x GA\t\r", "x Gamma="},  // the candidate's own spelling
         {"x z\t\r", "x z"},        // none: unchanged
         {"x alph\tx\r", "x alpha=x"},
+        // The word typed is replaced by characters, not bytes: "üb" is two of them.
+        {"x \xC3\xBC" "b\t\r", "x \xC3\xBC" "ber"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second, terminal_.line(*editor, c.first)) << c.first;
     EXPECT_EQ(std::string::npos, terminal_.screen().find("alpine"));
     EXPECT_EQ("x alp", terminal_.line(*editor, "x al\t\t\r"));
     EXPECT_TRUE(std::regex_search(terminal_.screen(), std::regex("\nalpha +alpine\r?\n"))) << terminal_.screen();
+    // Five in a terminal 20 columns wide: three columns of two rows, filled down first.
+    terminal_.setColumns(20);
+    EXPECT_EQ("x dog", terminal_.line(*editor, "x dog\t\t\r"));
+    EXPECT_TRUE(std::regex_search(terminal_.screen(), std::regex("\ndog1 +dog3 +dog5\r?\ndog2 +dog4\r?\n")))
+        << terminal_.screen();
 }
 
 }  // namespace
