@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 #include <string>
 #include <thread>
@@ -23,6 +25,11 @@ namespace {
 
 using hu::testing::Process;
 using hu::testing::TempRoot;
+
+// Milliseconds since start.
+int64_t msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::vector<hu::slog::Record> waitForRecords(const std::string& path, size_t count) {
     std::vector<hu::slog::Record> records;
@@ -106,11 +113,14 @@ TEST(SloggerTest, ALoggerThatStartsLaterTakesTheRecordsAndNoneIsLost) {
     ASSERT_GT(slogf(8, _SLOG_INFO, "record 0"), 0);
     Process logger({hu::testing::binPath("slogger")});
     ASSERT_TRUE(hu::testing::waitUntil([&] { return access(root.host("/dev/slog").c_str(), F_OK) == 0; }));
+    // The logger's name is looked at again every 20 ms: its first record comes well within a second.
+    const auto found = std::chrono::steady_clock::now();
     int sent = 1;
     ASSERT_TRUE(hu::testing::waitUntil([&] {
         EXPECT_GT(slogf(8, _SLOG_INFO, "record %d", sent++), 0);
         return !hu::slog::readFile(root.host("/var/log/slog")).empty();
     }));
+    EXPECT_LT(msSince(found), 1000);
     auto records = hu::slog::readFile(hu::slog::fallbackPath());
     const size_t in_fallback = records.size();
     auto logged = waitForRecords(root.host("/var/log/slog"), static_cast<size_t>(sent) - in_fallback);
@@ -126,38 +136,73 @@ TEST(SloggerTest, AnUnwritableFallbackFailsItsRecordsAndIsTriedAgainLater) {
     const std::string fallback = hu::slog::fallbackPath();
     ASSERT_TRUE(hu::makeDirs(fallback));  // a directory at its name
     EXPECT_EQ(-1, slogf(8, _SLOG_INFO, "lost"));
-    EXPECT_EQ(-1, slogf(8, _SLOG_INFO, "lost too"));
+    const auto failed = std::chrono::steady_clock::now();
     ASSERT_EQ(0, rmdir(fallback.c_str()));
+    EXPECT_EQ(-1, slogf(8, _SLOG_INFO, "lost too")) << "tried again at once";
     ASSERT_TRUE(hu::testing::waitUntil([] { return slogf(8, _SLOG_INFO, "written again") > 0; }));
+    EXPECT_LT(msSince(failed), 2500) << "tried again after its pause of a second";
     auto records = hu::slog::readFile(fallback);
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("written again", records[0].text);
 }
 
-// A logger that stops reading holds a sender up once, not for every record, and loses nothing:
-// what it could not take is in the fallback file.
+// A logger that stops reading holds a sender up once (half a second), not for every record,
+// and loses nothing: what it could not take is in the fallback file. Once it has taken a record
+// again, the next time it stops holds the sender up once more.
 TEST(SloggerTest, AStoppedLoggerDoesNotStopItsSenders) {
     TempRoot root;
     Process logger({hu::testing::binPath("slogger")});
     ASSERT_TRUE(hu::testing::waitUntil([&] { return access(root.host("/dev/slog").c_str(), F_OK) == 0; }));
-    ASSERT_EQ(0, kill(logger.pid(), SIGSTOP));
     constexpr int kRecords = 100;
-    for (int i = 0; i < kRecords; ++i) ASSERT_GT(slogf(8, _SLOG_INFO, "record %d", i), 0);
-    ASSERT_EQ(0, kill(logger.pid(), SIGCONT));
+    int sent = 0;
+    for (int episode = 0; episode < 2; ++episode) {
+        SCOPED_TRACE(episode);
+        ASSERT_EQ(0, kill(logger.pid(), SIGSTOP));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRecords; ++i) ASSERT_GT(slogf(8, _SLOG_INFO, "record %d", sent++), 0);
+        const int64_t took = msSince(start);
+        EXPECT_GE(took, 450) << "the sender waited for the logger";
+        EXPECT_LT(took, 3000) << "and only once";
+        ASSERT_EQ(0, kill(logger.pid(), SIGCONT));
+        // The logger takes records again: one sent now reaches it.
+        const size_t logged = hu::slog::readFile(root.host("/var/log/slog")).size();
+        ASSERT_TRUE(hu::testing::waitUntil([&] {
+            EXPECT_GT(slogf(8, _SLOG_INFO, "record %d", sent++), 0);
+            return hu::slog::readFile(root.host("/var/log/slog")).size() > logged;
+        }));
+    }
     std::vector<hu::slog::Record> records;
     ASSERT_TRUE(hu::testing::waitUntil([&] {
         records = hu::slog::readFile(hu::slog::fallbackPath());
         auto logged = hu::slog::readFile(root.host("/var/log/slog"));
         records.insert(records.end(), logged.begin(), logged.end());
-        return records.size() >= kRecords;
+        return records.size() >= static_cast<size_t>(sent);
     }));
-    std::vector<int> seen(kRecords, 0);
+    std::vector<int> seen(static_cast<size_t>(sent), 0);
     for (const auto& r : records) {
         int i = -1;
         ASSERT_EQ(1, sscanf(r.text.c_str(), "record %d", &i)) << r.text;
-        ++seen.at(i);
+        ++seen.at(static_cast<size_t>(i));
     }
-    EXPECT_EQ(std::vector<int>(kRecords, 1), seen);
+    EXPECT_EQ(std::vector<int>(static_cast<size_t>(sent), 1), seen);
+}
+
+// A new HU_ROOT means another logger: it is looked for at the next record, however recently the
+// last root was looked at.
+TEST(SloggerTest, AnotherRootsLoggerIsFoundAtOnce) {
+    TempRoot root, withLogger;
+    Process::Options options;
+    options.env["HU_ROOT"] = withLogger.path();
+    Process logger({hu::testing::binPath("slogger")}, options);
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return access(withLogger.host("/dev/slog").c_str(), F_OK) == 0; }));
+    ASSERT_EQ(0, setenv("HU_ROOT", root.path().c_str(), 1));
+    EXPECT_GT(slogf(8, _SLOG_INFO, "no logger here"), 0);
+    ASSERT_EQ(0, setenv("HU_ROOT", withLogger.path().c_str(), 1));
+    EXPECT_GT(slogf(8, _SLOG_INFO, "for the logger"), 0);
+    const auto logged = waitForRecords(withLogger.host("/var/log/slog"), 1);
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_EQ("for the logger", logged[0].text);
+    EXPECT_EQ(1u, hu::slog::readFile(root.host("/var/log/slog.fallback")).size());
 }
 
 TEST(SloggerTest, ForeignDatagramsAreIgnored) {
