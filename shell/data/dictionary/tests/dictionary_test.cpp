@@ -232,7 +232,9 @@ TEST_F(DictionarySearch, PlainNameGivesTheWalksNodesInItsOrder) {
 // A pattern searched from the root goes through the names kept in walk order: the same nodes
 // in the same order as the walk, for every kind mask; from any other node it walks.
 TEST_F(DictionarySearch, PatternFromTheRootGivesTheWalksNodesInItsOrder) {
-    for (const char* pattern : {"*", "*_X?", "HMI*", "[A-C]*[!0-9]", "?", "*COMPASS*", "", "NoSuch*"}) {
+    // A set alone, or '?' alone, makes a pattern too: it is not looked up as a plain name.
+    for (const char* pattern : {"*", "*_X?", "HMI*", "[A-C]*[!0-9]", "?", "*COMPASS*", "", "NoSuch*", "[E]nergyMode",
+                                "EnergyMod?"}) {
         for (uint32_t mask : {uint32_t(DorerDataNode::AnyKind), uint32_t(DorerDataNode::Cb | DorerDataNode::Key),
                               uint32_t(DorerDataNode::CbFunction)}) {
             DorerDataNodeList found;
@@ -244,6 +246,9 @@ TEST_F(DictionarySearch, PatternFromTheRootGivesTheWalksNodesInItsOrder) {
     DorerDataNodeList all;
     ASSERT_TRUE(DorerDataDictionary::findByName(mRoot, "*", DorerDataNode::AnyKind, all));
     EXPECT_GT(all.size(), 1000u);
+    DorerDataNodeList set;
+    ASSERT_TRUE(DorerDataDictionary::findByName(mRoot, "[E]nergyMode", DorerDataNode::AnyKind, set));
+    EXPECT_EQ(set.front()->getName(), CQFString("EnergyMode"));
 }
 
 TEST_F(DictionarySearch, ByKindAllOrChildrenOnly) {
