@@ -7,7 +7,7 @@ set -uo pipefail
 cmake=$1 build=$2
 tmp=$(mktemp -d)
 page=hu_install_test_$$
-trap 'rm -rf "$tmp" "/dev/shm/$page" "/dev/shm/$page-lock" "/dev/shm/sem.$page-create"' EXIT
+trap 'rm -rf "$tmp" "/dev/shm/$page" "/dev/shm/$page-lock" "/dev/shm/$page-writer" "/dev/shm/sem.$page-create"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
