@@ -1,7 +1,5 @@
 #include "sysetpagelog.h"
 
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -27,19 +25,6 @@ const char* label(DorerPageLogLevel level) {
 // The dumps are INFO lines but go out as warnings, so they survive the usual log filters.
 int severity(DorerPageLogLevel level) { return level == DORER_PAGE_LOG_ERROR ? _SLOG_ERROR : _SLOG_WARNING; }
 
-// gettid() is a system call each time and every record names the thread: it is asked once
-// per thread. Only fork() changes it (for the one thread of the child), which forgets it.
-thread_local int t_tid = 0;
-pthread_once_t g_forget_once = PTHREAD_ONCE_INIT;
-
-// The kernel's thread id: what the target's pthread_self() returns (a small number), where
-// glibc's is an address.
-int threadId() {
-    pthread_once(&g_forget_once, [] { pthread_atfork(nullptr, nullptr, [] { t_tid = 0; }); });
-    if (t_tid == 0) t_tid = static_cast<int>(gettid());
-    return t_tid;
-}
-
 }  // namespace
 
 void DorerPageLog_write(DorerPageLogLevel level, const char* function, const char* fmt, ...) {
@@ -50,7 +35,7 @@ void DorerPageLog_write(DorerPageLogLevel level, const char* function, const cha
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
     slogf(kDorerPageLogOpcode, severity(level), "[DorerPage V=%s,PID=%i,TID=%i,F=%s()] %s: %s", kVersion,
-          static_cast<int>(hu::processId()), threadId(), function, label(level), text);
+          static_cast<int>(hu::processId()), hu::threadId(), function, label(level), text);
     errno = saved_errno;
 }
 

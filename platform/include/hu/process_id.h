@@ -1,5 +1,6 @@
-// The calling process's id without a system call each time: getpid() is asked once, and again
-// in a child after fork(), the only call that changes it.
+// The calling process's and thread's ids without a system call each time: each is asked once
+// (the thread's once per thread), and again in a child after fork(), the only call that
+// changes them.
 #pragma once
 
 #include <sys/types.h>
@@ -7,5 +8,8 @@
 namespace hu {
 
 pid_t processId();
+// The system's id of the calling thread (a small number, as the target's pthread_self() gives;
+// glibc's is an address).
+int threadId();
 
 }  // namespace hu
