@@ -40,8 +40,8 @@ void CDorerShellAdminRequestCommand::finish() {
         return;
     }
     CDorerShellSharedDataLock lock;
-    // An answer that tells of a failure prints as the failure it is.
-    const bool failed = answerTellsFailure();
+    // An answer that failed, or that tells of a failure, prints as the failure it is.
+    const bool failed = !sAdminAnswerOk || answerTellsFailure();
     mResult = CDorerShellResult(failed ? eShellInvalid : eShellValid, answerText());
     if (failed) giveUp();
 }

@@ -1,7 +1,9 @@
 // The pattern of reload, versioninfo and storageinfo: one DSYSDorerAdmin request, one mark,
 // and a text made from the answer.
 //
-// Without an Admin connection the command fails at once with "PROXY DISCONNECTED". When the
+// Without an Admin connection the command fails at once with "PROXY DISCONNECTED". An answer
+// with a failed result (its data the defaults), or one that tells of a failure, puts the text
+// on the error line of "INVALID" and records the identifier. When the
 // answer cannot come (the request was not sent, the service went away, or no answer within
 // the time limit), the result of start stays: the error line of "ADMINISTRATION REQUEST
 // FAILED" with the request text, and the command's identifier is recorded.

@@ -78,6 +78,7 @@ public:
     static int32_t sLastStoredChangeId;
     static int32_t sPageChangeId;  // the change id the settings page showed last
     static int32_t sReloadResult;
+    static bool sAdminAnswerOk;  // the last Admin answer came with an ok result type
     static std::vector<SStorageInfo> sStorageInfo;
     static std::vector<SActionLogEntry> sActionLog;
     static SDorerVersions sCompiledVersion;

@@ -18,6 +18,7 @@ int32_t CDorerShellCommand::sStoreCookie = 0;
 int32_t CDorerShellCommand::sPendingChangeId = -1;
 int32_t CDorerShellCommand::sLastStoredChangeId = -1;
 int32_t CDorerShellCommand::sPageChangeId = -1;
+bool CDorerShellCommand::sAdminAnswerOk = true;
 int32_t CDorerShellCommand::sReloadResult = 0;
 std::vector<SStorageInfo> CDorerShellCommand::sStorageInfo;
 std::vector<SActionLogEntry> CDorerShellCommand::sActionLog;

@@ -154,6 +154,7 @@ void CDorerShellNotificationConsumer::processEvent(CDSYSDorerAdminNotificationEv
     {
         CDorerShellSharedDataLock lock;
         ok = closeMark(lock, mark);
+        CDorerShellCommand::sAdminAnswerOk = event.mResultType == QFServices::eResultType_Ok;
         switch (event.mUpdateId) {
             case DSYSDorerAdmin::UPD_ID_responseStorageInfo: CDorerShellCommand::sStorageInfo = proxy->getInfo(); break;
             case DSYSDorerAdmin::UPD_ID_responseReload: CDorerShellCommand::sReloadResult = proxy->getSuccess(); break;

@@ -231,7 +231,10 @@ TEST_F(ConsumerTest, AdminAnswersReplaceTheSharedData) {
         mark(c.mark);
         shell->run([&] { (CDorerShellCommand::sAdminProxy->*c.request)(consumer->getAdminConsumer()); });
         ASSERT_TRUE(finishedWith({true})) << c.mark;
-        shell->run([&] { main->finished.clear(); });
+        shell->run([&] {
+            main->finished.clear();
+            EXPECT_EQ(c.mark != eAdminVersionInfo, CDorerShellCommand::sAdminAnswerOk) << "the answer's result type";
+        });
     }
     shell->run([] {
         EXPECT_EQ(CDorerShellCommand::sStorageInfo.size(), 3u);
