@@ -2,6 +2,7 @@
 // comparison, the verbose table and the failures that end the tool.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,9 +189,14 @@ TEST_F(IplcheckTest, CopyStatusNamesTheFirstProblemAndNeverReadsPastTheRegion) {
         write(area, image);
         RunResult r = iplcheck({"-v", image});
         EXPECT_EQ(0, r.exit_code);
+        // The primary's own row: the other copies print rows of the same shape.
+        const size_t row = r.out.find("    primary:");
+        ASSERT_NE(std::string::npos, row) << r.out;
+        const std::string line = r.out.substr(row, r.out.find('\n', row) - row);
         char options[16];
         snprintf(options, sizeof options, "%8x", c.options);
-        EXPECT_NE(std::string::npos, r.out.find(std::string(options) + "  " + c.status + "\n")) << r.out;
+        const std::string ending = std::string(options) + "  " + c.status;
+        EXPECT_EQ(ending, line.substr(line.size() - std::min(line.size(), ending.size()))) << line;
     }
 }
 
