@@ -1,6 +1,7 @@
 // "/dev/FlashTerm" end to end: FlashTerm under Xvfb, fed by FlashClient and by raw messages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -119,14 +120,18 @@ TEST(FlashTermStartUp, ALogoThatCannotBeLoadedEndsTheTerminalBeforeItsPathExists
         {"huge-text-chunk.png", declaredPng(1, 1, pngChunk("tEXt", "", 0x7FFFFFFF))},
         {"huge-compressed-text.png", declaredPng(1, 1, pngChunk("zTXt", "", 0x7FFFFFFF))},
         {"fifo.png", ""},
+        {"fifo-with-a-writer.png", ""},  // a read would wait for its writer for ever
     };
     for (const Case& c : cases) {
         std::string logo = root.path() + "/" + c.name;
         if (!c.content.empty()) hu::testing::writeFile(logo, c.content);
-        if (std::string(c.name) == "fifo.png") {
-            ASSERT_EQ(mkfifo(logo.c_str(), 0600), 0);  // no writer ever
+        int writer = -1;
+        if (std::string(c.name).compare(0, 4, "fifo") == 0) {
+            ASSERT_EQ(mkfifo(logo.c_str(), 0600), 0);
+            if (std::string(c.name) != "fifo.png") writer = open(logo.c_str(), O_RDWR | O_NONBLOCK);
         }
         hu::testing::RunResult result = runTerminalToItsEnd(root, {"-p", flashterm_test::kFontPath, "-l", logo});
+        if (writer >= 0) close(writer);
         EXPECT_EQ(result.exit_code, 255) << c.name;
         EXPECT_NE(result.err.find("img_load_file(" + logo + ") failed: "), std::string::npos) << result.err;
     }
