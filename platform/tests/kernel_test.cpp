@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,64 @@ TEST_F(InterruptTest, AnAssertedLineFiresAgainAfterEachUnmaskUntilDeasserted) {
     InterruptUnmask(1233, id);
     EXPECT_EQ(-1, waitWithTimeout(20000000));
     EXPECT_EQ(ETIMEDOUT, errno);
+    InterruptDetach(id);
+}
+
+// Two lines of one thread that fire together: each wakes it once, the second at the next wait;
+// neither edge is lost.
+TEST_F(InterruptTest, TwoLinesFiringTogetherWakeTheThreadOnceEach) {
+    sigevent event;
+    SIGEV_INTR_INIT(&event);
+    const int first = InterruptAttachEvent(1235, &event, 0);
+    const int second = InterruptAttachEvent(1236, &event, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    inChild(hu::irq::pulse, 1235);
+    inChild(hu::irq::pulse, 1236);
+    EXPECT_EQ(0, waitWithTimeout(5000000000));
+    EXPECT_EQ(0, waitWithTimeout(20000000)) << "the other line's edge was kept";
+    EXPECT_EQ(-1, waitWithTimeout(20000000));
+    EXPECT_EQ(ETIMEDOUT, errno);
+    InterruptDetach(first);
+    InterruptDetach(second);
+}
+
+// Without _NTO_INTR_FLAGS_TRK_MSK a line is never masked: each edge wakes the thread, no unmask
+// needed. With it, an edge while masked is kept and wakes the thread after the unmask.
+TEST_F(InterruptTest, MaskingFollowsTheAttachFlag) {
+    sigevent event;
+    SIGEV_INTR_INIT(&event);
+    const int unmasked = InterruptAttachEvent(1237, &event, 0);
+    ASSERT_GE(unmasked, 0);
+    for (int edge = 0; edge < 2; ++edge) {
+        inChild(hu::irq::pulse, 1237);
+        EXPECT_EQ(0, waitWithTimeout(5000000000)) << "edge " << edge;
+    }
+    InterruptDetach(unmasked);
+
+    const int tracked = InterruptAttachEvent(1238, &event, _NTO_INTR_FLAGS_TRK_MSK);
+    ASSERT_GE(tracked, 0);
+    inChild(hu::irq::pulse, 1238);
+    EXPECT_EQ(0, waitWithTimeout(5000000000));
+    inChild(hu::irq::pulse, 1238);  // while masked
+    EXPECT_EQ(-1, waitWithTimeout(20000000));
+    EXPECT_EQ(0, InterruptUnmask(1238, tracked));
+    EXPECT_EQ(0, waitWithTimeout(20000000)) << "the edge while masked was kept";
+    InterruptDetach(tracked);
+}
+
+// A time-out is never shorter than asked: one below a millisecond is not a wait of none.
+TEST_F(InterruptTest, ATimeOutIsRoundedUpNotDown) {
+    sigevent event;
+    SIGEV_INTR_INIT(&event);
+    const int id = InterruptAttachEvent(1239, &event, 0);
+    ASSERT_GE(id, 0);
+    for (const uint64_t ns : {900000ull, 10900000ull}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-1, waitWithTimeout(ns));
+        EXPECT_EQ(ETIMEDOUT, errno);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(ns)) << ns;
+    }
     InterruptDetach(id);
 }
 
