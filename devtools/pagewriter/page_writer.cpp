@@ -223,7 +223,9 @@ bool PageWriter::takeWriterLock() {
         return fail("check " + name);
     }
     error_ = hu::secure::objectProblem("shared memory object", name, info);
-    if (error_.empty() && (info.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) error_ = "cannot make " + name + " private";
+    if (error_.empty() && (info.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) {
+        error_ = "cannot make " + name + " private";
+    }
     if (!error_.empty()) {
         close(fd);
         return false;

@@ -84,7 +84,8 @@ void CDorerShellCommandStore::finish() {
     }
     const bool refused = sPendingChangeId == -1;
     // Stored means written to storage and shown on the page, where other readers find it.
-    mNotStored = refused || (mWaitsForStorage && (sLastStoredChangeId < sPendingChangeId || sPageChangeId < sPendingChangeId));
+    mNotStored = refused ||
+                 (mWaitsForStorage && (sLastStoredChangeId < sPendingChangeId || sPageChangeId < sPendingChangeId));
     if (!mNotStored) {
         mResult = CDorerShellResult(eShellValid, text);
         return;
