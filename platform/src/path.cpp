@@ -27,11 +27,11 @@ bool isAtOrBelow(const std::string& path, const std::string& dir) {
                            (dir == "/" || path[dir.size()] == '/'));
 }
 
-// False (told once, errno EACCES) when dir may not be used.
+// False (told once, errno EACCES) when dir may not be used; a program ends there.
 bool usable(const std::string& dir) {
     const std::string problem = secure::directoryProblem(dir);
     if (problem.empty()) return true;
-    secure::tellOnce(problem);
+    secure::refuse(problem);
     errno = EACCES;
     return false;
 }

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -75,6 +76,22 @@ void tellOnce(const std::string& line) {
     if (!told.insert(line).second) return;
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
 }
+
+namespace {
+std::atomic<int> g_refusal_status{1};
+std::atomic<bool> g_keep_going{false};
+}  // namespace
+
+void refuse(const std::string& line) {
+    tellOnce(line);
+    if (g_keep_going.load()) return;
+    std::fflush(stdout);
+    _exit(g_refusal_status.load());
+}
+
+void setRefusalStatus(int status) { g_refusal_status.store(status); }
+
+void keepGoingAfterRefusals() { g_keep_going.store(true); }
 
 int openNoFollow(const std::string& host_path, int flags, mode_t mode) {
     int fd;

@@ -28,6 +28,14 @@ std::string semaphoreProblem(const std::string& name);
 // Writes line to standard error, after the program's name, once per process.
 void tellOnce(const std::string& line);
 
+// A refused root or directory: tells line as tellOnce does and ends the process at once with
+// the refusal status, so nothing after the refusal is done or said. Returns only in a process
+// that keeps going after refusals (tests that look at them in process).
+void refuse(const std::string& line);
+// The exit status of a refusal: 1 unless a program's own usage gives failures another.
+void setRefusalStatus(int status);
+void keepGoingAfterRefusals();
+
 // open() of a file the program writes: never through a link at its name.
 int openNoFollow(const std::string& host_path, int flags, mode_t mode);
 
