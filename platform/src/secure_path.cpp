@@ -46,15 +46,15 @@ std::string refusal(const std::string& what, const struct stat& st) {
 
 bool trusted(const struct stat& st) { return trustedOwner(st.st_uid) && (st.st_mode & kWritableByOthers) == 0; }
 
-std::string directoryProblem(const std::string& dir) {
+std::string directoryProblem(const std::string& dir, const std::string& shown) {
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return {};
     if (S_ISLNK(st.st_mode)) {
-        if (!trustedOwner(st.st_uid)) return refusal("the link " + dir, st);
+        if (!trustedOwner(st.st_uid)) return refusal("the link " + shown, st);
         if (stat(dir.c_str(), &st) != 0) return {};
     }
     // What is not a directory fails its use on its own.
-    return !S_ISDIR(st.st_mode) || trusted(st) ? std::string() : refusal("directory " + dir, st);
+    return !S_ISDIR(st.st_mode) || trusted(st) ? std::string() : refusal("directory " + shown, st);
 }
 
 std::string objectProblem(const char* kind, const std::string& name, const struct stat& st) {

@@ -14,9 +14,11 @@ namespace hu::secure {
 // them and writable by nobody else.
 bool trusted(const struct stat& st);
 
-// "" when dir may be relied on, or when it does not exist or is no directory; otherwise one line naming it, its
-// owner and its mode. A link counts only when it, too, belongs to this user or root.
-std::string directoryProblem(const std::string& dir);
+// "" when dir may be relied on, or when it does not exist or is no directory; otherwise one line naming it (as
+// `shown`, the name a person knows it by), its owner and its mode. A link counts only when it, too, belongs to
+// this user or root.
+std::string directoryProblem(const std::string& dir, const std::string& shown);
+inline std::string directoryProblem(const std::string& dir) { return directoryProblem(dir, dir); }
 
 // "" when the object st describes may be used; otherwise one line naming it (kind: what it is,
 // such as "shared memory object"), its owner and its mode.
