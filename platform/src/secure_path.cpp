@@ -101,6 +101,23 @@ int openNoFollow(const std::string& host_path, int flags, mode_t mode) {
     return fd;
 }
 
+int openOwnFile(const std::string& path, int flags, mode_t mode) {
+    const int fd = openNoFollow(path, flags & ~O_TRUNC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const uid_t self = geteuid();
+    const bool own = fstat(fd, &st) == 0 &&
+                     ((S_ISREG(st.st_mode) && st.st_uid == self && st.st_nlink == 1) ||
+                      (S_ISCHR(st.st_mode) && (st.st_uid == self || st.st_uid == 0)));
+    if (!own || ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+        const int err = own ? errno : EPERM;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 int createTemporary(const std::string& host_path, mode_t mode) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL;
     int fd = openNoFollow(host_path, flags, mode);

@@ -41,6 +41,13 @@ void keepGoingAfterRefusals();
 // open() of a file the program writes: never through a link at its name.
 int openNoFollow(const std::string& host_path, int flags, mode_t mode);
 
+// open() of a file the program writes outside its root, where another user may have prepared
+// its name (/tmp): never through a link, and only the user's own regular file with no other
+// name, or a character device of the user's or root's (a terminal, /dev/null), which nobody
+// else can make. O_TRUNC empties the file only once it is accepted. -1 with errno (a link:
+// ELOOP, or EACCES where the system refuses it first; EPERM: a file not the user's own).
+int openOwnFile(const std::string& path, int flags, mode_t mode);
+
 // Creates a temporary file for writing, exclusively; a leftover of an earlier run is removed
 // first (at most once). -1 with errno on failure.
 int createTemporary(const std::string& host_path, mode_t mode);
