@@ -68,7 +68,7 @@ TEST(RefusalEndsProgramsTest, EveryProgramStopsAtTheLineRefusingItsRoot) {
             SCOPED_TRACE(p.argv[0] + " " + kind.said);
             std::vector<std::string> argv = p.argv;
             argv[0] = hu::testing::binPath(argv[0]);
-            auto result = hu::testing::run(argv, "connect\n", options);
+            auto result = hu::testing::run(argv, "", options);
             EXPECT_EQ(p.status, result.exit_code);
             EXPECT_EQ(p.argv[0] + ": not using directory " + root + ": " + kind.said +
                           " (it must be owned by root and writable by its owner only)\n",
