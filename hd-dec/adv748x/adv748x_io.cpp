@@ -38,6 +38,11 @@ bool connection_gone(int err) {
     return err == EPIPE || err == ECONNRESET || err == ENOTCONN || err == EBADF || err == ESRCH;
 }
 
+void tell_lost() {
+    void (*handler)() = g_lost_handler.load();
+    if (handler != nullptr) handler();
+}
+
 // A failed transfer: logged once, and when it found the connection gone, the maps are lost.
 // EIO to the callers either way: the chip could not be reached. The log keeps the cause.
 int transfer_failed(const char* op, bool write, int err) {
@@ -48,8 +53,7 @@ int transfer_failed(const char* op, bool write, int err) {
     } else {
         hddec_log("%s: Failed to read from the decoder:%s", op, strerror(err));
     }
-    void (*handler)() = g_lost_handler.load();
-    if (gone && handler != nullptr) handler();
+    if (gone) tell_lost();
     return EIO;
 }
 
@@ -95,6 +99,17 @@ int adv748x_i2c_rd(int map, uint8_t reg, uint8_t* data) { return transfer_read(_
 int adv748x_i2c_block_rd(int map, uint8_t reg, size_t n, uint8_t* data) {
     if (n == 0 || n > ADV748X_BLOCK_MAX) return EINVAL;
     return transfer_read(__func__, map, reg, n, data);
+}
+
+bool adv748x_map_served(int map) {
+    if (g_lost.load()) return false;
+    // Takes a notification the device may have sent; a map device sends none.
+    if (hu_notify_take(map, 0) >= 0 || !connection_gone(errno)) return true;
+    const int err = errno;
+    if (g_lost.exchange(true)) return false;
+    hddec_log("%s: the decoder's map device is gone:%s", __func__, strerror(err));
+    tell_lost();
+    return false;
 }
 
 bool adv748x_maps_lost() { return g_lost.load(); }

@@ -36,6 +36,11 @@ int adv748x_i2c_block_wr(int map, uint8_t reg, const uint8_t* bytes, size_t n);
 int adv748x_i2c_rd(int map, uint8_t reg, uint8_t* data);
 int adv748x_i2c_block_rd(int map, uint8_t reg, size_t n, uint8_t* data);
 
+// Whether the map's device is still served, asked of the connection alone (no transfer, no bus
+// traffic), for a thread that would otherwise only learn it at its next access: false marks the
+// maps lost, as a transfer that finds them gone does.
+bool adv748x_map_served(int map);
+
 // Whether the maps are lost (see above).
 bool adv748x_maps_lost();
 // After every map was opened again: transfers go to the devices again.

@@ -352,6 +352,27 @@ TEST_F(HdDecTest, ChipGoneAndBackIsServedAgainWithoutARestart) {
     }
 }
 
+// The chip goes away and comes back while the clients only wait for events, with no request in
+// between: the driver notices it without one and the events reach the waiting client.
+TEST_F(HdDecTest, ChipGoneAndBackWithoutARequestStillWakesTheWaitingClient) {
+    startDriver();
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 0, 0));  // the sideband engine runs from here
+    EXPECT_EQ(0, ionotify(fd_, _NOTIFY_ACTION_POLLARM, _NOTIFY_COND_OBAND, nullptr));
+    chip_.stop(SIGKILL);
+    chip_control_.reset();
+    EXPECT_TRUE(logged("hd-dec:hd_dec_reconnect: the chip's register maps are gone, reopening them"));
+    Process again({hu::testing::binPath("adv748x_chip")});
+    ASSERT_TRUE(hu::testing::waitForServer(adv748x_sim::kControlDevice, again));
+    ASSERT_TRUE(hu::testing::waitUntil(
+        [&] { return logCount("hd-dec:hd_dec_reconnect: chip register maps readable again after ", true) > 0; }));
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return chip("get io 6f") == "0xf0"; }));  // enabled again
+    ASSERT_EQ("ok", chip("latch io 6d 40"));
+    EXPECT_EQ(_NOTIFY_COND_OBAND, hu_notify_take(fd_, 10000));
+    uint32_t events = 0;
+    EXPECT_EQ(EOK, call(DCMD_HDDEC_GET_EVENTS, 0, 0, &events));
+    EXPECT_EQ(HDDEC_EVENT_RX, events);
+}
+
 // A chip that stays away: the driver tries again with a growing pause, not in a busy loop, and
 // logs the first failure and then a summary now and then, not every attempt.
 TEST_F(HdDecTest, ChipThatStaysAwayIsRetriedWithAGrowingPause) {
