@@ -190,6 +190,8 @@ int adv748x_i2c_block_wr(int map, uint8_t reg, const uint8_t* bytes, size_t n) {
 
 int adv748x_i2c_rd(int map, uint8_t reg, uint8_t* data) { return adv748x_i2c_block_rd(map, reg, 1, data); }
 
+bool adv748x_map_served(int /*map*/) { return true; }  // the fuzzed chip never goes away
+
 int adv748x_i2c_block_rd(int map, uint8_t reg, size_t n, uint8_t* data) {
     FUZZ_CHECK(map == ADV748X_CBUS);
     checkRead(reg, n);

@@ -36,6 +36,11 @@ void resmgr_fini(HdDecProcess* hd);
 // The devctl handler of "/dev/hd-dec-mgr".
 int io_devctl(resmgr_context_t* ctp, io_devctl_t* msg, RESMGR_OCB_T* ocb);
 
+// Sets up the reaching of the chip again once its maps are found gone (the backend's
+// chip_lost); 0 or an errno value. Before the backend's init.
+int reconnect_init(HdDecProcess* hd);
+void reconnect_fini();
+
 // Starts "hd_dec_thread"; 0 or an errno value.
 int create_hd_dec_thread(HdDecProcess* hd);
 void stop_hd_dec_thread(HdDecProcess* hd);

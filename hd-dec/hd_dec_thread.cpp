@@ -24,11 +24,12 @@ void* hd_dec_thread(void* arg) {
 
     sigevent event;
     SIGEV_INTR_INIT(&event);
-    // Not cancelled between attaching and keeping the id: the stopper detaches by it.
+    // Cancelled only while waiting (the driver stops it also to reopen the chip's maps and goes
+    // on): never in the middle of a transfer, a log line or a notification, nor between attaching
+    // and keeping the id the stopper detaches by.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     backend->intr_id = InterruptAttachEvent(backend->intr, &event, _NTO_INTR_FLAGS_TRK_MSK);
     int attach_errno = errno;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     if (backend->intr_id == -1) {
         hddec_log("%s: InterruptAttachEvent failed (%s)\n", "hd_dec_thread", strerror(attach_errno));
         return nullptr;
@@ -37,12 +38,19 @@ void* hd_dec_thread(void* arg) {
     // once: the line stays masked for a growing pause before the next attempt.
     hddec_retry retry("hd_dec_thread: interrupt status");
     for (;;) {
-        if (InterruptWait(0, nullptr) == 0) {
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+        int woke = InterruptWait(0, nullptr);
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        if (woke == 0) {
             hddec_retry_begin(&retry);
             int err = backend->irq != nullptr ? backend->irq(backend) : 0;
             long pause = hddec_retry_end(&retry, err == 0);
             notify_clients(hd);
-            if (pause > 0) hu::sleepMs(pause);
+            if (pause > 0) {
+                pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+                hu::sleepMs(pause);
+                pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+            }
             InterruptUnmask(backend->intr, backend->intr_id);
             continue;
         }

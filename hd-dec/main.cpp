@@ -35,6 +35,7 @@ void shutdown(HdDecProcess* hd) {
     if (hd->backend.fini != nullptr) hd->backend.fini(&hd->backend);
     gpio_fini(hd->gpio8);
     hd->gpio8 = 0;
+    reconnect_fini();
     resmgr_fini(hd);
 }
 
@@ -75,6 +76,11 @@ int run(HdDecProcess* hd, unsigned verbosity) {
     }
 
     adv748x_backend_setup(&hd->backend);
+    err = reconnect_init(hd);
+    if (err != 0) {
+        hddec_log("%s:reconnect_init failed:%s", "main", strerror(err));
+        return 1;
+    }
     err = hd->backend.init(&hd->backend, verbosity);
     if (err != 0) {
         hddec_log("init() failed:%s", strerror(err));

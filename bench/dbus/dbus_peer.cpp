@@ -70,13 +70,14 @@ std::string writeBusConfig(const std::string& socket_path) {
            << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
               "<allow eavesdrop=\"true\"/>"
               "<allow own=\"*\"/></policy></busconfig>\n";
-    return config_path;
+    return hu::shown(config_path);  // the daemon has the root's name, not this process's open root
 }
 
 }  // namespace
 
 DbusPeer::DbusPeer() {
-    std::string socket_path = hu::resolveForCreate("/run/dbus-bench/bus");
+    // Named for the daemon, a process of its own: by the root's name.
+    std::string socket_path = hu::shown(hu::resolveForCreate("/run/dbus-bench/bus"));
     mDaemon = std::make_unique<hu::testing::Process>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + writeBusConfig(socket_path)});
     const std::string address = "unix:path=" + socket_path;

@@ -136,8 +136,10 @@ void adv748x_backend_setup(HdDecBackend* backend) {
 }
 
 int adv748x_init(HdDecBackend* backend, unsigned verbosity) {
+    adv748x_set_maps_lost_handler(backend->chip_lost);
     int err = open_maps(backend);
     if (err != 0) return err;
+    adv748x_maps_opened();
 
     backend->verbosity = verbosity;
     unsigned chip_id = 0;
@@ -177,6 +179,8 @@ int adv748x_irq(HdDecBackend* backend) {
 }
 
 int adv748x_update(HdDecBackend* backend, uint32_t flags) {
+    // The chip is away: no device to program, whatever the steps would say.
+    if (adv748x_maps_lost()) return ENODEV;
     // The first failure is the answer: errno values do not combine.
     int result = 0;
     for (const update_step& step : kUpdateSteps) {
@@ -184,5 +188,5 @@ int adv748x_update(HdDecBackend* backend, uint32_t flags) {
         int contribution = step.handler(backend);
         if (result == 0) result = contribution;
     }
-    return result;
+    return adv748x_maps_lost() ? ENODEV : result;
 }

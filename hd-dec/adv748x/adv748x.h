@@ -20,7 +20,9 @@ void adv748x_fini(HdDecBackend* backend);
 // Reads and clears the chip's interrupt status and sets event bits in device 0's word; 0, or
 // EIO when a status register could not be read.
 int adv748x_irq(HdDecBackend* backend);
-// Programs what the flags name on the current device: 0, EIO or ENOTSUP.
+// Programs what the flags name on the current device: 0, EIO, ENOTSUP, or ENODEV while the
+// chip's maps are lost.
 int adv748x_update(HdDecBackend* backend, uint32_t flags);
-// Reads the status the first matching flag names; errno tells the outcome.
+// Reads the status the first matching flag names; errno tells the outcome (ENODEV while the
+// chip's maps are lost).
 int adv748x_query(HdDecBackend* backend, uint32_t flags, void* buffer, size_t length);

@@ -1,5 +1,6 @@
 #include "adv748x_io.h"
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -28,28 +29,52 @@ struct i2c_sendrecv_hdr {
 };
 static_assert(sizeof(i2c_sendrecv_hdr) == kSendRecvHeader);
 
-// A transfer that fails, whatever the cause (the chip does not answer, the I2C service is
-// gone), is EIO to the callers: the chip could not be reached. The log keeps the cause.
+std::atomic<bool> g_lost{false};
+std::atomic<void (*)()> g_lost_handler{nullptr};
+
+// The device's server is gone, not merely the transfer refused: the connection is of no use
+// any more.
+bool connection_gone(int err) {
+    return err == EPIPE || err == ECONNRESET || err == ENOTCONN || err == EBADF || err == ESRCH;
+}
+
+void tell_lost() {
+    void (*handler)() = g_lost_handler.load();
+    if (handler != nullptr) handler();
+}
+
+// A failed transfer: logged once, and when it found the connection gone, the maps are lost.
+// EIO to the callers either way: the chip could not be reached. The log keeps the cause.
+int transfer_failed(const char* op, bool write, int err) {
+    const bool gone = connection_gone(err);
+    if (gone && g_lost.exchange(true)) return EIO;  // another thread found it first
+    if (write) {
+        hddec_log("%s: Failed to write to the decoder:%s", op, strerror(err));
+    } else {
+        hddec_log("%s: Failed to read from the decoder:%s", op, strerror(err));
+    }
+    if (gone) tell_lost();
+    return EIO;
+}
+
 int transfer_write(const char* op, int map, const uint8_t* msg, size_t len) {
+    if (g_lost.load()) return EIO;
     errno = 0;
     ssize_t written = hu_write(map, msg, len);
     if (written == static_cast<ssize_t>(len)) return 0;
-    hddec_log("%s: Failed to write to the decoder:%s", op, strerror(written < 0 ? errno : EIO));
-    return EIO;
+    return transfer_failed(op, true, written < 0 ? errno : EIO);
 }
 
 int transfer_read(const char* op, int map, uint8_t reg, size_t n, uint8_t* data) {
     assert(data);
+    if (g_lost.load()) return EIO;
     uint8_t msg[kSendRecvHeader + 1 + ADV748X_BLOCK_MAX] = {};
     i2c_sendrecv_hdr hdr{1, static_cast<uint32_t>(n), 1};
     memcpy(msg, &hdr, sizeof hdr);
     msg[kSendRecvHeader] = reg;
     errno = 0;
     int result = devctl(map, DCMD_I2C_SENDRECV, msg, kSendRecvHeader + 1 + n, nullptr);
-    if (result != EOK) {
-        hddec_log("%s: Failed to read from the decoder:%s", op, strerror(result));
-        return EIO;
-    }
+    if (result != EOK) return transfer_failed(op, false, result);
     memcpy(data, msg + kSendRecvHeader, n);
     return 0;
 }
@@ -75,3 +100,20 @@ int adv748x_i2c_block_rd(int map, uint8_t reg, size_t n, uint8_t* data) {
     if (n == 0 || n > ADV748X_BLOCK_MAX) return EINVAL;
     return transfer_read(__func__, map, reg, n, data);
 }
+
+bool adv748x_map_served(int map) {
+    if (g_lost.load()) return false;
+    // Takes a notification the device may have sent; a map device sends none.
+    if (hu_notify_take(map, 0) >= 0 || !connection_gone(errno)) return true;
+    const int err = errno;
+    if (g_lost.exchange(true)) return false;
+    hddec_log("%s: the decoder's map device is gone:%s", __func__, strerror(err));
+    tell_lost();
+    return false;
+}
+
+bool adv748x_maps_lost() { return g_lost.load(); }
+
+void adv748x_maps_opened() { g_lost.store(false); }
+
+void adv748x_set_maps_lost_handler(void (*handler)()) { g_lost_handler.store(handler); }

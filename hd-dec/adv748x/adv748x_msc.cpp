@@ -129,6 +129,9 @@ void* msc_thread(void* arg) {
         int err = errno;
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
         timed_out = woke != 0 && err == ETIMEDOUT;
+        // A chip that went away quietly is noticed here, not only at the next request: its
+        // clients' events would otherwise wait for a driver that does not know.
+        if (timed_out) adv748x_map_served(ctx->cbus);
         status = woke == 0 ? take_status(ctx, id, &retry) : 0;
         msc_handle_wake(ctx, status, timed_out);
     }

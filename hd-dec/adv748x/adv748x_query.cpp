@@ -129,7 +129,14 @@ const query_handler kQueries[] = {
 
 int adv748x_query(HdDecBackend* backend, uint32_t flags, void* buffer, size_t length) {
     for (const query_handler& q : kQueries) {
-        if (flags & q.flag) return q.handler(backend, buffer, length);
+        if (!(flags & q.flag)) continue;
+        int result = adv748x_maps_lost() ? -1 : q.handler(backend, buffer, length);
+        // The chip is away: no status to tell, also when the read that found it gave a value.
+        if (adv748x_maps_lost()) {
+            errno = ENODEV;
+            return -1;
+        }
+        return result;
     }
     return -1;
 }

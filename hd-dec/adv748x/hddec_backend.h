@@ -52,6 +52,11 @@ struct HdDecBackend {
     int (*irq)(HdDecBackend* backend);  // 0, or EIO when the status could not be read
     int (*update)(HdDecBackend* backend, uint32_t flags);
     int (*query)(HdDecBackend* backend, uint32_t flags, void* buffer, size_t length);
+
+    // Set by the framework: called once when the chip's register maps are found gone, from the
+    // thread that found it. Until init has opened them again, update and query fail at once
+    // with ENODEV.
+    void (*chip_lost)();
 };
 
 // Verbosity bits of the backend itself (the sideband engine has its own, see adv748x_msc.h).

@@ -3,10 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -283,31 +285,111 @@ TEST_F(HdDecTest, FailingMapIsReportedAsEioInTheInformationValue) {
     EXPECT_EQ(ENOTSUP, info);
 }
 
-TEST_F(HdDecTest, DriverOutlivesTheChipAndReportsEioForCommandsThatNeedIt) {
+// The chip stand-in ends (killed, or stopped cleanly) and is started again: while it is away
+// every command that needs it fails at once with ENODEV; once it is back the driver has reopened
+// its maps and interrupt lines, brought the chip up and programmed it as the client left it, and
+// events reach the client again, without a restart of the driver.
+TEST_F(HdDecTest, ChipGoneAndBackIsServedAgainWithoutARestart) {
+    startDriver();
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 0, 0));
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_LANES, 0, 2));
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_OUTPUT, 0, 1));
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 1, 3));
+    const std::string txa = chip("get txa 00"), txb = chip("get txb 00"), enables = chip("get io 6f");
+
+    Process* chip = &chip_;
+    std::unique_ptr<Process> again;
+    for (int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        chip->stop(sig);
+        chip_control_.reset();
+        const struct {
+            unsigned dcmd;
+            uint32_t dev, value;
+        } kCommands[] = {{DCMD_HDDEC_SET_SOURCE, 0, 0}, {DCMD_HDDEC_SET_LANES, 0, 2},  {DCMD_HDDEC_SET_OUTPUT, 0, 1},
+                         {DCMD_HDDEC_SET_RX_FLAG, 0, 0}, {DCMD_HDDEC_SET_SOURCE, 1, 3}, {DCMD_HDDEC_GET_RX_STATUS, 0, 0},
+                         {DCMD_HDDEC_GET_AUDIO_RATE, 0, 0}, {DCMD_HDDEC_GET_RX_BIT, 0, 0}};
+        for (int round = 0; round < 2; ++round) {  // the one that finds the chip gone, and one after
+            for (const auto& c : kCommands) {
+                int info = 0;
+                auto begun = std::chrono::steady_clock::now();
+                EXPECT_EQ(EOK, call(c.dcmd, c.dev, c.value, nullptr, &info)) << std::hex << c.dcmd;
+                EXPECT_EQ(ENODEV, info) << std::hex << c.dcmd;
+                EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2)) << std::hex << c.dcmd;
+            }
+            hddec_block_t block{0, {}, {}};
+            int info = 0;
+            EXPECT_EQ(EOK, devctl(fd_, static_cast<int>(DCMD_HDDEC_GET_RX_BLOCK), &block, sizeof block, &info));
+            EXPECT_EQ(ENODEV, info);
+        }
+        EXPECT_TRUE(logged("hd-dec:io_devctl:update() failed:No such device"));
+        EXPECT_TRUE(logged("hd-dec:hd_dec_reconnect: the chip's register maps are gone, reopening them"));
+        EXPECT_TRUE(driver_->running());
+
+        again = std::make_unique<Process>(std::vector<std::string>{hu::testing::binPath("adv748x_chip")});
+        chip = again.get();
+        ASSERT_TRUE(hu::testing::waitForServer(adv748x_sim::kControlDevice, *chip));
+        ASSERT_TRUE(hu::testing::waitUntil([&] {
+            int info = -1;
+            call(DCMD_HDDEC_GET_RX_STATUS, 0, 0, nullptr, &info);
+            return info == 0;
+        }));
+        EXPECT_TRUE(hu::testing::waitUntil(
+            [&] { return logCount("hd-dec:hd_dec_reconnect: chip register maps readable again after ", true) > 0; }));
+        // Both devices as the client left them, the chip's interrupts enabled again.
+        EXPECT_EQ(txa, this->chip("get txa 00"));
+        EXPECT_EQ(txb, this->chip("get txb 00"));
+        EXPECT_EQ(enables, this->chip("get io 6f"));
+
+        EXPECT_EQ(0, ionotify(fd_, _NOTIFY_ACTION_POLLARM, _NOTIFY_COND_OBAND, nullptr));
+        ASSERT_EQ("ok", this->chip("latch io 6d 40"));
+        EXPECT_EQ(_NOTIFY_COND_OBAND, hu_notify_take(fd_, 10000));
+        uint32_t events = 0;
+        EXPECT_EQ(EOK, call(DCMD_HDDEC_GET_EVENTS, 0, 0, &events));
+        EXPECT_EQ(HDDEC_EVENT_RX, events);
+        // The sideband thread waits on its line again.
+        EXPECT_EQ(0, access(root_.host("/dev/irq/1234").c_str(), F_OK));
+    }
+}
+
+// The chip goes away and comes back while the clients only wait for events, with no request in
+// between: the driver notices it without one and the events reach the waiting client.
+TEST_F(HdDecTest, ChipGoneAndBackWithoutARequestStillWakesTheWaitingClient) {
+    startDriver();
+    ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 0, 0));  // the sideband engine runs from here
+    EXPECT_EQ(0, ionotify(fd_, _NOTIFY_ACTION_POLLARM, _NOTIFY_COND_OBAND, nullptr));
+    chip_.stop(SIGKILL);
+    chip_control_.reset();
+    EXPECT_TRUE(logged("hd-dec:hd_dec_reconnect: the chip's register maps are gone, reopening them"));
+    Process again({hu::testing::binPath("adv748x_chip")});
+    ASSERT_TRUE(hu::testing::waitForServer(adv748x_sim::kControlDevice, again));
+    ASSERT_TRUE(hu::testing::waitUntil(
+        [&] { return logCount("hd-dec:hd_dec_reconnect: chip register maps readable again after ", true) > 0; }));
+    ASSERT_TRUE(hu::testing::waitUntil([&] { return chip("get io 6f") == "0xf0"; }));  // enabled again
+    ASSERT_EQ("ok", chip("latch io 6d 40"));
+    EXPECT_EQ(_NOTIFY_COND_OBAND, hu_notify_take(fd_, 10000));
+    uint32_t events = 0;
+    EXPECT_EQ(EOK, call(DCMD_HDDEC_GET_EVENTS, 0, 0, &events));
+    EXPECT_EQ(HDDEC_EVENT_RX, events);
+}
+
+// A chip that stays away: the driver tries again with a growing pause, not in a busy loop, and
+// logs the first failure and then a summary now and then, not every attempt.
+TEST_F(HdDecTest, ChipThatStaysAwayIsRetriedWithAGrowingPause) {
     startDriver();
     ASSERT_EQ(EOK, call(DCMD_HDDEC_SET_SOURCE, 0, 0));
     chip_.stop(SIGKILL);
-    // Every update that programs the chip: the call succeeds, its information value is EIO.
-    const struct {
-        unsigned dcmd;
-        uint32_t value;
-    } kUpdates[] = {{DCMD_HDDEC_SET_SOURCE, 0}, {DCMD_HDDEC_SET_LANES, 2}, {DCMD_HDDEC_SET_OUTPUT, 1}};
-    for (const auto& update : kUpdates) {
-        int info = 0;
-        EXPECT_EQ(EOK, call(update.dcmd, 0, update.value, nullptr, &info)) << std::hex << update.dcmd;
-        EXPECT_EQ(EIO, info) << std::hex << update.dcmd;
-    }
-    EXPECT_TRUE(logged("hd-dec:io_devctl:update() failed:Input/output error"));
-    // A query passes on the failure of its read.
-    uint32_t status = 0;
     int info = 0;
-    EXPECT_EQ(EOK, call(DCMD_HDDEC_GET_RX_STATUS, 0, 0, &status, &info));
-    EXPECT_EQ(0xFFFFFFFFu, status);
-    EXPECT_EQ(EIO, info);
+    EXPECT_EQ(EOK, call(DCMD_HDDEC_GET_RX_STATUS, 0, 0, nullptr, &info));
+    EXPECT_EQ(ENODEV, info);
+    EXPECT_TRUE(logged("hd-dec:hd_dec_reconnect: chip register maps unreadable, next attempt in 10 ms"));
+    long before = driver_->cpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long used = driver_->cpuTicks() - before;
+    // 10 ms doubling to 1 s: a handful of attempts in three seconds, each a few opens.
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << used << " ticks";
+    EXPECT_EQ(1u, logCount("hd-dec:adv748x_init:could not open ", true));
     EXPECT_TRUE(driver_->running());
-    uint32_t devices = 0;
-    ASSERT_EQ(EOK, devctl(fd_, static_cast<int>(DCMD_HDDEC_GET_NUM_DEVICES), &devices, sizeof devices, nullptr));
-    EXPECT_EQ(2u, devices);
 }
 
 // The system logger goes away while the driver runs, and comes back: the driver answers all

@@ -2,9 +2,11 @@
 # Installs the build into temporary DESTDIRs, checks that exactly the programs and the
 # stand-ins (with their package documents) arrive, then runs installed programs from there
 # with nothing of the build tree on PATH.
-# Usage: install_test.sh <cmake> <build dir>
+# Usage: install_test.sh <cmake> <build dir> [hardening-check options]
 set -uo pipefail
 cmake=$1 build=$2
+shift 2
+hardening_options=("$@")  # the checks this build cannot pass by its nature (see packaging/CMakeLists.txt)
 tmp=$(mktemp -d)
 page=hu_install_test_$$
 trap 'rm -rf "$tmp" "/dev/shm/$page" "/dev/shm/$page-lock" "/dev/shm/$page-writer" "/dev/shm/sem.$page-create"' EXIT
@@ -39,6 +41,9 @@ bin=$tmp/all/opt/hu/bin
 for b in $programs $standins; do
   [ -x "$bin/$b" ] || fail "$b is not executable"
   if readelf -d "$bin/$b" | grep -Eq 'RPATH|RUNPATH'; then fail "$b carries a run path"; fi
+  # Hardened as Debian builds its packages.
+  hardening-check "${hardening_options[@]}" "$bin/$b" >"$tmp/hardening" 2>&1 ||
+    { fail "$b is not hardened"; cat "$tmp/hardening" >&2; }
 done
 
 # The installed programs run with neither the build tree nor their own folder on PATH.

@@ -258,7 +258,15 @@ int resmgr_attach(dispatch_t* dpp, resmgr_attr_t* attr, const char* path, enum _
     // Whatever else is there was left behind by a server that died.
     int fd = hu::unix_socket::bindAt(attachment->host_path, SOCK_SEQPACKET, 64);
     if (fd < 0) return -1;
-    chmod(attachment->host_path.c_str(), 0666);
+    // The target's mode, on the socket just bound: a link put at its name in between is not
+    // followed. Who reaches it here is decided by the root's own mode.
+    if (fchmodat(AT_FDCWD, attachment->host_path.c_str(), 0666, AT_SYMLINK_NOFOLLOW) != 0) {
+        int err = errno;
+        close(fd);
+        unlink(attachment->host_path.c_str());
+        errno = err;
+        return -1;
+    }
     attachment->listen_fd = fd;
     attachment->target_path = path;
     attachment->id = dpp->next_attach_id++;

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -48,15 +49,15 @@ std::string refusal(const std::string& what, const struct stat& st) {
 
 bool trusted(const struct stat& st) { return trustedOwner(st.st_uid) && (st.st_mode & kWritableByOthers) == 0; }
 
-std::string directoryProblem(const std::string& dir) {
+std::string directoryProblem(const std::string& dir, const std::string& shown) {
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return {};
     if (S_ISLNK(st.st_mode)) {
-        if (!trustedOwner(st.st_uid)) return refusal("the link " + dir, st);
+        if (!trustedOwner(st.st_uid)) return refusal("the link " + shown, st);
         if (stat(dir.c_str(), &st) != 0) return {};
     }
     // What is not a directory fails its use on its own.
-    return !S_ISDIR(st.st_mode) || trusted(st) ? std::string() : refusal("directory " + dir, st);
+    return !S_ISDIR(st.st_mode) || trusted(st) ? std::string() : refusal("directory " + shown, st);
 }
 
 std::string objectProblem(const char* kind, const std::string& name, const struct stat& st) {
@@ -113,11 +114,44 @@ void tellOnce(const std::string& line) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
 }
 
+namespace {
+std::atomic<int> g_refusal_status{1};
+std::atomic<bool> g_keep_going{false};
+}  // namespace
+
+void refuse(const std::string& line) {
+    tellOnce(line);
+    if (g_keep_going.load()) return;
+    std::fflush(stdout);
+    _exit(g_refusal_status.load());
+}
+
+void setRefusalStatus(int status) { g_refusal_status.store(status); }
+
+void keepGoingAfterRefusals() { g_keep_going.store(true); }
+
 int openNoFollow(const std::string& host_path, int flags, mode_t mode) {
     int fd;
     do {
         fd = open(host_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openOwnFile(const std::string& path, int flags, mode_t mode) {
+    const int fd = openNoFollow(path, flags & ~O_TRUNC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const uid_t self = geteuid();
+    const bool own = fstat(fd, &st) == 0 &&
+                     ((S_ISREG(st.st_mode) && st.st_uid == self && st.st_nlink == 1) ||
+                      (S_ISCHR(st.st_mode) && (st.st_uid == self || st.st_uid == 0)));
+    if (!own || ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+        const int err = own ? errno : EPERM;
+        close(fd);
+        errno = err;
+        return -1;
+    }
     return fd;
 }
 

@@ -18,6 +18,7 @@
 
 #include "hu/devctl.h"
 #include "hu/path.h"
+#include "hu/secure_path.h"
 
 extern char** environ;
 
@@ -52,6 +53,8 @@ TempRoot::TempRoot() {
     create_lock_ = "/" + path_.substr(path_.rfind('/') + 1) + "-create-lock";
     setEnv("HU_ROOT", path_);
     setEnv("DORER_PAGECREATELOCK", create_lock_);
+    // A test looks at refusals in its own process and goes on; a program ends at the line.
+    hu::secure::keepGoingAfterRefusals();
 }
 
 TempRoot::~TempRoot() {

@@ -16,6 +16,7 @@ namespace hu::testing {
 // A fresh root directory, set as HU_ROOT for this process and its children, removed at the end.
 // The root also names the settings page's creation semaphore (DORER_PAGECREATELOCK) after
 // itself, so no two tests, and no test and a session on the machine, share that POSIX object.
+// A process that made one keeps going after a refused directory (hu::secure::refuse).
 class TempRoot {
 public:
     TempRoot();

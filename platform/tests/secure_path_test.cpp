@@ -60,7 +60,12 @@ TEST(SecurePathTest, RootChosenByDefaultIsPrivate) {
     {
         EnvScope xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
         EXPECT_EQ(runtime.path() + "/hu", hu::root());
-        EXPECT_EQ(runtime.path() + "/hu/var/log/trace", hu::resolveForCreate("/var/log/trace"));
+        // A client finds nothing there; a server makes the root, private.
+        errno = 0;
+        EXPECT_EQ("", hu::resolve("/var/log/trace"));
+        EXPECT_EQ(ENOENT, errno);
+        EXPECT_NE(0, access((runtime.path() + "/hu").c_str(), F_OK));
+        EXPECT_EQ(runtime.path() + "/hu/var/log/trace", hu::shown(hu::resolveForCreate("/var/log/trace")));
         EXPECT_EQ(0700u, modeOf(runtime.path() + "/hu"));
         EXPECT_EQ(0755u, modeOf(runtime.path() + "/hu/var/log"));
     }
@@ -68,7 +73,7 @@ TEST(SecurePathTest, RootChosenByDefaultIsPrivate) {
     EXPECT_EQ("/tmp/hu-" + std::to_string(geteuid()), hu::root());
     // An explicit root keeps working as given; what is made below it is 0755.
     TempRoot explicitRoot;
-    EXPECT_EQ(explicitRoot.path() + "/dev/x", hu::resolveForCreate("/dev/x"));
+    EXPECT_EQ(explicitRoot.path() + "/dev/x", hu::shown(hu::resolveForCreate("/dev/x")));
     EXPECT_EQ(0755u, modeOf(explicitRoot.path() + "/dev"));
 }
 

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         out = fd >= 0 ? fdopen(fd, "a") : nullptr;
     }
     if (out == nullptr) {
-        std::fprintf(stderr, "slogger: cannot open %s: %s\n", out_path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "slogger: cannot open %s: %s\n", hu::shown(out_path).c_str(), std::strerror(errno));
         return 1;
     }
     setvbuf(out, nullptr, _IOFBF, 64 * 1024);
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     std::string device = hu::resolveForCreate("/dev/slog");
     int fd = device.empty() ? -1 : hu::unix_socket::bindAt(device, SOCK_DGRAM);
     if (fd < 0) {
-        std::fprintf(stderr, "slogger: cannot bind %s: %s\n", device.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "slogger: cannot bind %s: %s\n", hu::shown(device).c_str(), std::strerror(errno));
         return 1;
     }
     int size = 4 * 1024 * 1024;

@@ -14,6 +14,8 @@
 
 int main(int argc, char** argv) {
     std::string path = hu::resolve("/var/log/slog");
+    // Named as a person knows it, also when there is no root at all.
+    std::string shown = path.empty() ? hu::root() + "/var/log/slog" : hu::shown(path);
     bool follow = false;
     long opcode_filter = -1;
     int opt;
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
         switch (opt) {
             case 'f': follow = true; break;
             case 'o': opcode_filter = std::strtol(optarg, nullptr, 0); break;
-            case 'l': path = optarg; break;
+            case 'l': path = shown = optarg; break;
             default:
                 std::fprintf(stderr, "usage: sloginfo [-f] [-o <opcode>] [-l <log file>]\n");
                 return 1;
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(path);
     if (!in && !follow) {
-        std::fprintf(stderr, "sloginfo: no log at %s\n", path.c_str());
+        std::fprintf(stderr, "sloginfo: no log at %s\n", shown.c_str());
         return 1;
     }
     std::string line;

@@ -13,6 +13,7 @@
 #include "pagewriter/page_writer.h"
 #include "piq/QFPIQFrame.h"
 #include "failing_storage.h"
+#include "hu/path.h"
 #include "partition_storage.h"
 #include "server_options.h"
 #include "service_binding.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     const std::string startState = server.operatingState();
     if (!binding.start(server)) return fail("cannot serve the service endpoints");
     std::fprintf(stderr, "sysetsrvora: serving \"DorerSrv\" and \"DorerPageProxy\"; page %s, data %s, state %s\n",
-                 pageName.c_str(), options.dataDirectory.c_str(), startState.c_str());
+                 pageName.c_str(), hu::shown(options.dataDirectory).c_str(), startState.c_str());
 
     for (;;) {
         int sig = 0;

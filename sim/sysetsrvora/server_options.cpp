@@ -80,7 +80,8 @@ const char* serverUsage() {
 }
 
 bool parseServerOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error) {
-    options.dataDirectory = resolve("/var/sysetsrv");
+    // A server makes its root when there is none (a client finds nothing there).
+    options.dataDirectory = resolveForCreate("/var/sysetsrv");
     for (const std::string& argument : arguments) {
         size_t equals = argument.find('=');
         std::string name = argument.substr(0, equals);

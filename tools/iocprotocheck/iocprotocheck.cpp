@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hu/secure_path.h"
 #include "hu/slog.h"
 #include "hu/usage.h"
 #include "ioc_boot_info.h"
@@ -40,6 +41,8 @@ __attribute__((format(printf, 3, 4))) void report(int severity, FILE* stream, co
 }  // namespace
 
 int main() {
+    // The exit status is the protocol version: a refused root is an error like any other.
+    hu::secure::setRefusalStatus(kExitError);
     IocBootInfo info{};
     int result = ioc_boot_info(&info);
     if (result != 0) {

@@ -86,8 +86,10 @@ uint8_t* iplReadImage(const char* path) {
 }
 
 uint8_t* iplReadFlash(const char* device) {
-    // The messages name the file really opened, which a root directory may have moved.
+    // The messages name the file really opened, which a root directory may have moved (also
+    // when there is no root at all).
     std::string resolved = hu::resolve(device);
+    resolved = resolved.empty() ? hu::root() + device : hu::shown(resolved);
     int fd = hu_open(device, O_RDONLY);
     if (fd < 0) fail("open flash device '%s'", resolved.c_str());
     flash_arrayinfo_t info{};

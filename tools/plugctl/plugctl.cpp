@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hu/secure_path.h"
 #include "hu/usage.h"
 #include "rmx/rmx_client.h"
 
@@ -52,6 +53,7 @@ extern "C" const char* rmx_client_get_trigger_option_description(void) {
 
 int main(int argc, char* argv[]) {
     RMX_ASSERT(argv != nullptr);
+    hu::secure::setRefusalStatus(kExitError & 0xFF);  // the status of every other error
     char tool_name[kToolNameSize] = {};
     int option_index = 0;
 

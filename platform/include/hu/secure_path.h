@@ -14,9 +14,11 @@ namespace hu::secure {
 // them and writable by nobody else.
 bool trusted(const struct stat& st);
 
-// "" when dir may be relied on, or when it does not exist or is no directory; otherwise one line naming it, its
-// owner and its mode. A link counts only when it, too, belongs to this user or root.
-std::string directoryProblem(const std::string& dir);
+// "" when dir may be relied on, or when it does not exist or is no directory; otherwise one line naming it (as
+// `shown`, the name a person knows it by), its owner and its mode. A link counts only when it, too, belongs to
+// this user or root.
+std::string directoryProblem(const std::string& dir, const std::string& shown);
+inline std::string directoryProblem(const std::string& dir) { return directoryProblem(dir, dir); }
 
 // "" when the object st describes may be used; otherwise one line naming it (kind: what it is,
 // such as "shared memory object"), its owner and its mode.
@@ -30,8 +32,23 @@ std::string semaphoreProblem(const std::string& name, const void* opened);
 // Writes line to standard error, after the program's name, once per process.
 void tellOnce(const std::string& line);
 
+// A refused root or directory: tells line as tellOnce does and ends the process at once with
+// the refusal status, so nothing after the refusal is done or said. Returns only in a process
+// that keeps going after refusals (tests that look at them in process).
+void refuse(const std::string& line);
+// The exit status of a refusal: 1 unless a program's own usage gives failures another.
+void setRefusalStatus(int status);
+void keepGoingAfterRefusals();
+
 // open() of a file the program writes: never through a link at its name.
 int openNoFollow(const std::string& host_path, int flags, mode_t mode);
+
+// open() of a file the program writes outside its root, where another user may have prepared
+// its name (/tmp): never through a link, and only the user's own regular file with no other
+// name, or a character device of the user's or root's (a terminal, /dev/null), which nobody
+// else can make. O_TRUNC empties the file only once it is accepted. -1 with errno (a link:
+// ELOOP, or EACCES where the system refuses it first; EPERM: a file not the user's own).
+int openOwnFile(const std::string& path, int flags, mode_t mode);
 
 // Creates a temporary file for writing, exclusively; a leftover of an earlier run is removed
 // first (at most once). -1 with errno on failure.

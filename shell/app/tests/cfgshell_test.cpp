@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +24,7 @@
 
 #include "hu/slog_record.h"
 #include "hu_testing.h"
+#include "other_user.h"
 
 namespace {
 
@@ -160,6 +163,62 @@ TEST(CfgshellTest, OutFailuresAreInvalid) {
     EXPECT_EQ(kBanner + kPrompt + "#ERROR:INVALID \n" + kPrompt + "#ERROR:INVALID \n" + kPrompt +
                   "#ERROR:PROXY DISCONNECTED ERRCLN_FAILED_OUT\n" + kPrompt,
               r.out);
+}
+
+// What the shell writes outside its root, named in a directory anyone may add to (/tmp, which
+// here does not protect links): the other user's link, or their own file, at that name is
+// refused; neither what the link points to nor their file is written. Its own file is emptied.
+TEST(CfgshellTest, OutAndTraceFileRefuseWhatAnotherUserPrepared) {
+    HU_SKIP_UNLESS_ROOT();
+    TempRoot root;
+    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
+    const std::string shared = root.path() + "/tmp", victim = root.path() + "/victim";
+    ASSERT_EQ(0, mkdir(shared.c_str(), 01777));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const std::string out = shared + "/out", trace = shared + "/trace";
+    const struct {
+        const char* prepared;
+        std::function<int()> prepare;  // as the other user
+    } cases[] = {
+        {"a link to root's file",
+         [&] { return symlink(victim.c_str(), out.c_str()) | symlink(victim.c_str(), trace.c_str()); }},
+        {"the other user's own file",
+         [&] {
+             hu::testing::writeFile(out, "theirs\n");
+             hu::testing::writeFile(trace, "theirs\n");
+             return chmod(out.c_str(), 0666) | chmod(trace.c_str(), 0666);
+         }},
+    };
+    Process::Options options;
+    options.env["QF_TRACE"] = "sys_data_systemsettings_shell_CDorerShell";
+    options.env["QF_TRACE_FILE"] = trace;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prepared);
+        hu::testing::writeFile(victim, "root's only\n");
+        ASSERT_EQ(0, chmod(victim.c_str(), 0600));
+        ASSERT_EQ(0, hu::testing::runAsNobody(c.prepare));
+        struct stat before {};
+        ASSERT_EQ(0, lstat(out.c_str(), &before));
+
+        auto r = shell({"--noconnect"}, "out " + out + "\n?\nlastres\nexit\n", options);
+        EXPECT_EQ(0u, r.out.rfind(kBanner + kPrompt + "#ERROR:INVALID \n", 0)) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("ERRCLN_FAILED_OUT")) << r.out;
+        EXPECT_EQ(0u, r.err.find("cfgshell: not writing the trace to " + trace + ": ")) << r.err;
+        EXPECT_EQ("root's only\n", hu::testing::readFile(victim));
+        struct stat after {};
+        ASSERT_EQ(0, lstat(out.c_str(), &after));
+        EXPECT_EQ(before.st_size, after.st_size);
+        EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        unlink(out.c_str());
+        unlink(trace.c_str());
+    }
+    // With the names free the shell makes its own files, and empties its own file again.
+    hu::testing::writeFile(out, "stale\n");
+    auto r = shell({"--noconnect"}, "out " + out + "\n?\nexit\n", options);
+    EXPECT_EQ(std::string::npos, hu::testing::readFile(out).find("stale"));
+    EXPECT_EQ(0u, hu::testing::readFile(out).find("#FILE OPENED\n"));
+    EXPECT_NE("", hu::testing::readFile(trace));
+    EXPECT_EQ("", r.err);
 }
 
 // Each expected text appears in lines after the one before.

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "hu/secure_path.h"
+
 namespace {
 
 int hostFlags(int flags) {
@@ -26,9 +28,14 @@ bool CQFFileHandle::open(const CQFPath& path, int flags) {
     close();
     if (!path.isValid()) return false;
     int fd;
-    do {
-        fd = ::open(path.getCString(), hostFlags(flags), 0666);
-    } while (fd == -1 && errno == EINTR);
+    if (flags & (CQFFileHandle::eCreate | CQFFileHandle::eTruncate)) {
+        // A file made or emptied may lie where another user could have prepared its name.
+        fd = hu::secure::openOwnFile(path.getCString(), hostFlags(flags), 0666);
+    } else {
+        do {
+            fd = ::open(path.getCString(), hostFlags(flags), 0666);
+        } while (fd == -1 && errno == EINTR);
+    }
     mFd = fd;
     return fd != -1;
 }

@@ -1,5 +1,8 @@
 #include "qf/QFTrace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hu/secure_path.h"
 #include "qf/CQFString.h"
 #include "qf/CQFThread.h"
 
@@ -118,8 +122,18 @@ private:
     }
     static void write(const std::string& line) {
         const char* path = std::getenv("QF_TRACE_FILE");
-        FILE* out = (path && *path) ? std::fopen(path, "a") : stderr;
-        if (!out) return;
+        FILE* out = stderr;
+        if (path && *path) {
+            // Often in /tmp, where another user may have prepared the name.
+            const int fd = hu::secure::openOwnFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+            out = fd >= 0 ? fdopen(fd, "a") : nullptr;
+            if (!out) {
+                const int err = errno;
+                if (fd >= 0) close(fd);
+                hu::secure::tellOnce(std::string("not writing the trace to ") + path + ": " + std::strerror(err));
+                return;
+            }
+        }
         std::fwrite(line.data(), 1, line.size(), out);
         if (out != stderr) std::fclose(out); else std::fflush(out);
     }
