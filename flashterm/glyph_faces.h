@@ -26,8 +26,10 @@ struct FaceMetrics {
     int y_ppem = 0;
 };
 
-// FreeType with its three modules and the face of font_path. Failures are printed.
-void open_faces(const char* font_path);
+// FreeType with its three modules and the face of font_path; a font that cannot be loaded (a
+// directory, a truncated or unreadable file) gives way to the host's default face. Failures
+// are printed; false when no face is open.
+bool open_faces(const char* font_path);
 // Sizes the face to font_size points at 120 dpi. A font without that size takes its nearest
 // fixed size; one that takes no size at all gives way to the host's default face. Either is
 // said on standard error. False when no face can be sized (metrics then come from the size).

@@ -160,9 +160,9 @@ int fit(const char* text, int width, bool stop_at_newline) {
 
 }  // namespace
 
-void load_font(const char* font_path) { open_faces(font_path); }
+bool load_font(const char* font_path) { return open_faces(font_path); }
 
-void rasterise_glyphs(int font_size) {
+bool rasterise_glyphs(int font_size) {
     g_added.clear();
     std::fill(std::begin(g_glyphs.glyphs), std::end(g_glyphs.glyphs), GlyphInfo{});
     FaceMetrics metrics;
@@ -172,7 +172,7 @@ void rasterise_glyphs(int font_size) {
     int cell_width = metrics.x_ppem;
     int cell_height = metrics.y_ppem;
     atlas_reset(power_of_two_above(16 * cell_width), power_of_two_above(16 * cell_height), 16 * cell_height);
-    if (!sized) return;  // no font: every character draws as nothing
+    if (!sized) return false;  // every character draws as nothing
 
     for (uint32_t code = 0; code < 256; ++code) {
         RenderedGlyph rendered;
@@ -182,15 +182,17 @@ void rasterise_glyphs(int font_size) {
                  rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
         atlas_put(glyph.cell_x, glyph.cell_y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
     }
+    return true;
 }
 
-void build_glyphs(int font_size) {
-    rasterise_glyphs(font_size);
+bool build_glyphs(int font_size) {
+    bool sized = rasterise_glyphs(font_size);
     // Glyph texels are addressed in the text shader at medium precision, exact up to 1024.
     GLint max_texture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
     atlas_limit_height(std::min(max_texture, kLargestExactTexture));
     atlas_sync_texture();
+    return sized;
 }
 
 void release_font() {

@@ -25,13 +25,15 @@ struct GlyphTable {
 
 extern GlyphTable g_glyphs;
 
-// FreeType with its three modules and the face of font_path. Failures are printed.
-void load_font(const char* font_path);
+// FreeType with its three modules and the face of font_path, or the host's default face when
+// that cannot be loaded. Failures are printed; false when there is no face to draw text with.
+bool load_font(const char* font_path);
 // Sizes the font to font_size points (120 dpi) and rasterises U+0000..U+00FF into g_glyphs
-// and the atlas; a character the font lacks comes from a host font that has it.
-void rasterise_glyphs(int font_size);
+// and the atlas; a character the font lacks comes from a host font that has it. False when
+// no face can be sized (then every character draws as nothing).
+bool rasterise_glyphs(int font_size);
 // rasterise_glyphs, then the atlas upload into texture 0.
-void build_glyphs(int font_size);
+bool build_glyphs(int font_size);
 // Ends the font library; no FreeType object is left and characters beyond U+00FF show as '?'.
 void release_font();
 

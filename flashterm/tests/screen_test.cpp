@@ -291,22 +291,31 @@ TEST_F(TerminalScreen, Utf8TabsAndControlCharactersAreDrawnAsText) {
 }
 
 TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) {
+    // Fonts that cannot be loaded give way to the default font: text all the same.
+    hu::testing::TempRoot files;
+    const std::string truncated = files.path() + "/truncated.ttf";
+    const std::string font = hu::testing::readFile(kFontPath);
+    hu::testing::writeFile(truncated, font.substr(0, font.size() / 2));
+    auto gaveWay = [](const std::string& path) { return "FreeType: '" + path + "' cannot be loaded; using the default font '"; };
     struct Case {
         std::string path;
-        bool one_bit;      // every text pixel is the foreground or the background
-        const char* says;  // on standard error
-        bool text = true;  // false: no font, no text, but band and bars all the same
+        bool one_bit;              // every text pixel is the foreground or the background
+        std::string says;          // on standard error
+        bool installed = true;     // skipped when not installed
     } cases[] = {
-        {"/nonexistent/missing.ttf", false, "FreeType: cannot load the font '/nonexistent/missing.ttf'", false},
-        {kFontPath, false, nullptr},
-        {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, nullptr},
+        {"/nonexistent/missing.ttf", false, gaveWay("/nonexistent/missing.ttf"), false},
+        {files.path(), false, gaveWay(files.path()), false},
+        {truncated, false, gaveWay(truncated), false},
+        {"/proc/self/mem", false, gaveWay("/proc/self/mem"), false},  // every read fails
+        {kFontPath, false, ""},
+        {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, ""},
         {"/usr/share/fonts/X11/misc/unifont.pcf.gz", true, "has no 12-point size (error 23); using its nearest, 16 pixels\n"},
         {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", false,
          "has no 12-point size (error 23); using its nearest, 109 pixels, shrunk to the asked size\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        if (c.text && access(c.path.c_str(), R_OK) != 0) {
+        if (c.installed && access(c.path.c_str(), R_OK) != 0) {
             std::cout << "[ SKIPPED  ] " << c.path << " is not installed (scripts/deps installs it)\n";
             continue;
         }
@@ -316,9 +325,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         ASSERT_EQ(terminal.write("|||| H"), 6);
         ASSERT_EQ(terminal.addBar("bar", "", 100), EOK);
         hu::png::Image frame = frameAfterTick(terminal);
-        if (c.says != nullptr) {
-            EXPECT_NE(terminal.log().find(c.says), std::string::npos) << terminal.log();
-        }
+        EXPECT_NE(terminal.log().find(c.says), std::string::npos) << terminal.log();
 
         int band_bottom = kH;
         while (band_bottom > 0 && rgbAt(frame, 12, band_bottom - 1) == kStatusLine) --band_bottom;
@@ -327,7 +334,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         while (bar_top >= 0 && runFrom10(frame, bar_top, kWhite) < 100) --bar_top;
         ASSERT_GE(bar_top, 0) << "no bar";
         std::pair<int, int> ink = inkRows(frame, 10, 300, bar_top + 1, band_bottom, kBackground);
-        ASSERT_EQ(ink.first >= 0, c.text) << "text";
+        ASSERT_GE(ink.first, 0) << "no text";
         if (!c.one_bit) continue;
         // The bars of "||||" stand upright: each row of ink has the same columns, all white.
         std::vector<int> columns;
