@@ -18,11 +18,13 @@ GlyphTable g_glyphs;
 namespace {
 
 constexpr int kTabStopSpaces = 8;
-constexpr int kLargestExactTexture = 1024;
 
 // Characters beyond U+00FF, added on first use (also those no font has: they keep the
 // replacement glyph).
 std::unordered_map<uint32_t, GlyphInfo> g_added;
+// Drawn for a character that no font has or that finds no room in the atlas; placed before
+// any other glyph and kept, so that such a character always shows and takes its room.
+GlyphInfo g_replacement;
 
 // Places a rendered glyph in the atlas; false when it can never fit.
 bool place(const RenderedGlyph& rendered, GlyphInfo* glyph) {
@@ -59,14 +61,10 @@ RenderedGlyph box_glyph() {
 }
 
 // The glyph drawn for a character no font has: U+FFFD when a font has it, else a box.
-GlyphInfo replacement() {
-    auto known = g_added.find(0xFFFD);
-    if (known != g_added.end()) return known->second;
+RenderedGlyph replacement_bitmap() {
     RenderedGlyph rendered;
     if (!render_glyph(0xFFFD, &rendered)) rendered = box_glyph();
-    GlyphInfo glyph{};
-    if (place(rendered, &glyph)) g_added[0xFFFD] = glyph;
-    return glyph;
+    return rendered;
 }
 
 GlyphInfo added_glyph(uint32_t code) {
@@ -74,7 +72,7 @@ GlyphInfo added_glyph(uint32_t code) {
     if (known != g_added.end()) return known->second;
     RenderedGlyph rendered;
     GlyphInfo glyph{};
-    if (!render_glyph(code, &rendered) || !place(rendered, &glyph)) glyph = replacement();
+    if (!render_glyph(code, &rendered) || !place(rendered, &glyph)) glyph = g_replacement;
     if (is_combining(code) && glyph.advance > 0) {
         // A spacing form of the mark: moved back over the character before it.
         glyph.bearing_x -= (glyph.advance + glyph.width) / 2;
@@ -169,28 +167,27 @@ bool rasterise_glyphs(int font_size) {
     bool sized = size_faces(font_size, &metrics);
     g_glyphs.line_height = metrics.line_height;
     g_glyphs.descender = metrics.descender;
-    int cell_width = metrics.x_ppem;
-    int cell_height = metrics.y_ppem;
-    atlas_reset(power_of_two_above(16 * cell_width), power_of_two_above(16 * cell_height), 16 * cell_height);
+    // The atlas starts as wide and high as 16 x 16 em squares and grows in height as needed.
+    atlas_reset(power_of_two_above(16 * metrics.x_ppem), power_of_two_above(16 * metrics.y_ppem));
+    g_replacement = GlyphInfo{};
     if (!sized) return false;  // every character draws as nothing
 
+    place(replacement_bitmap(), &g_replacement);
     for (uint32_t code = 0; code < 256; ++code) {
         RenderedGlyph rendered;
         if (is_control(code) || !render_glyph(code, &rendered)) continue;
-        GlyphInfo& glyph = g_glyphs.glyphs[code];
-        glyph = {static_cast<int>(code % 16) * cell_width, static_cast<int>(code / 16) * cell_height, rendered.width,
-                 rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
-        atlas_put(glyph.cell_x, glyph.cell_y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
+        // Each in a room of its own bitmap's size: a bold glyph may be wider than the em.
+        if (!place(rendered, &g_glyphs.glyphs[code])) g_glyphs.glyphs[code] = g_replacement;
     }
+    atlas_keep_placed();
     return true;
 }
 
 bool build_glyphs(int font_size) {
-    bool sized = rasterise_glyphs(font_size);
-    // Glyph texels are addressed in the text shader at medium precision, exact up to 1024.
     GLint max_texture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
-    atlas_limit_height(std::min(max_texture, kLargestExactTexture));
+    atlas_limit(std::min(static_cast<int>(max_texture), largest_exact_texture()));
+    bool sized = rasterise_glyphs(font_size);
     atlas_sync_texture();
     return sized;
 }

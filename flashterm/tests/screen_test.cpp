@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_faces.h"
 #include "glyphs.h"
 #include "hu/devctl.h"
 #include "running_terminal.h"
@@ -83,6 +84,16 @@ std::pair<int, int> inkRows(const hu::png::Image& frame, int x_from, int x_to, i
     }
     return rows;
 }
+
+// A font at a size as this process renders it, straight from FreeType (no atlas).
+struct SizedFont {
+    SizedFont(const std::string& path, int size) {
+        open_faces(path.c_str());
+        size_faces(size, &metrics);
+    }
+    ~SizedFont() { close_faces(); }
+    FaceMetrics metrics;
+};
 
 // The layout, computed from the real font's metrics.
 class TerminalScreen : public ::testing::Test {
@@ -475,6 +486,67 @@ TEST_F(TerminalScreen, GlyphsKeepTheirShapesWhenTheAtlasIsEmptiedWhileAFrameIsDr
     }
 }
 
+// Sizes whose 256 first glyphs once filled the atlas to its height, leaving no room for any
+// other character (nor for the replacement glyph): each character takes its room and shows.
+TEST_F(TerminalScreen, CharactersBeyondLatin1ShowAtEverySize) {
+    const bool has_cjk = flashterm_test::hostHasFontFor(0x6B63);
+    const std::string line = has_cjk ? "A\xD0\x91\xE6\xAD\xA3X" : "A\xD0\x91X";  // AБ正X
+    for (int size : {12, 37, 38, 74, 76, 77}) {
+        SCOPED_TRACE("-f " + std::to_string(size));
+        int ppem = SizedFont(kFontPath, size).metrics.x_ppem;
+        constexpr int kTall = 2 * kH;  // room for the three lines at every size
+        RunningTerminal terminal({"-f", std::to_string(size)}, kW, kTall);
+        ASSERT_TRUE(terminal.up()) << terminal.log();
+        // Lines of the same height: a character no font has, then the Latin ones alone.
+        const std::string text = line + "\n" + "A\xF4\x8F\xBF\xBDX\nAX\n";
+        ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+        hu::png::Image frame = frameAfterTick(terminal);
+        int lh = SizedFont(kFontPath, size).metrics.line_height;
+        int p = lh + 4;
+        auto rightEdge = [&](int k) {
+            int y = kTall - (k + 2) * p;
+            return rightmostInk(frame, y, y + lh, kBackground);
+        };
+        ASSERT_GE(rightEdge(2), 0) << "no text";
+        EXPECT_GE(rightEdge(0) - rightEdge(2), (has_cjk ? 3 : 1) * ppem / 2) << "characters beyond Latin-1 lost";
+        EXPECT_GE(rightEdge(1) - rightEdge(2), ppem / 4) << "no replacement glyph";
+    }
+}
+
+// A glyph wider than the em (bold fonts have many) keeps all of its ink: each glyph has a room
+// of its own bitmap's size in the atlas, so no neighbour overwrites it. Every pixel of each
+// glyph's rectangle is compared with the glyph's own bitmap, rendered here.
+TEST_F(TerminalScreen, WideGlyphsKeepAllTheirInk) {
+    const std::string text = "W W \xC3\x86 @ \xC2\xBE m";  // W W Æ @ ¾ m
+    const uint32_t codes[] = {'W', ' ', 'W', ' ', 0xC6, ' ', '@', ' ', 0xBE, ' ', 'm'};
+    for (const char* font : {kFontPath, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+        for (int size : {12, 40, 77}) {
+            SCOPED_TRACE(std::string(font) + " -f " + std::to_string(size));
+            SizedFont reference(font, size);
+            RunningTerminal terminal({"-p", font, "-f", std::to_string(size)});
+            ASSERT_TRUE(terminal.up()) << terminal.log();
+            ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+            hu::png::Image frame = frameAfterTick(terminal);
+            const int baseline = kH - 2 * (reference.metrics.line_height + 4) - reference.metrics.descender;
+            int pen = 10;
+            int wrong = 0;
+            for (uint32_t code : codes) {
+                RenderedGlyph glyph;
+                ASSERT_TRUE(render_glyph(code, &glyph));
+                for (int r = 0; r < std::min(glyph.height, glyph.bitmap_height); ++r) {
+                    for (int c = 0; c < std::min(glyph.width, glyph.bitmap_width); ++c) {
+                        bool ink = glyph.coverage[static_cast<size_t>(r) * glyph.bitmap_width + c] != 0;
+                        bool drawn = rgbAt(frame, pen + glyph.bearing_x + c, baseline + glyph.bearing_y - 1 - r) != kBackground;
+                        if (ink != drawn && ++wrong <= 3) ADD_FAILURE() << "U+" << std::hex << code << std::dec << " at " << c << "," << r;
+                    }
+                }
+                pen += glyph.advance;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     RunningTerminal terminal({"-R"});
     ASSERT_TRUE(terminal.up()) << terminal.log();
@@ -488,7 +560,8 @@ TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
 }
 
 // Every pixel of the logo frame: the image on whole pixels, centred (half a pixel rounds towards
-// the bottom-left), cut where it is larger than the screen, black around it.
+// the bottom-left), cut where it is larger than the screen, black around it; at any width the
+// screen has, each column its own.
 TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
     struct Case {
         unsigned width, height;
@@ -498,6 +571,11 @@ TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
         {37, 29, 640, 480},      // odd margins
         {32768, 1, 1024, 480},   // the widest picture read, twice the largest texture
         {4096, 4096, 640, 480},  // the most pixels read
+        // Wider than 1024 on screen: texel coordinates beyond the exact range of 16-bit floats.
+        {1025, 3, 1280, 32},
+        {1280, 5, 1280, 32},
+        {2047, 4, 2048, 16},
+        {4000, 2, 4096, 16},
     };
     // Channels name the pixel's place; blue never 0, so no texel reads as "nothing here".
     auto colour = [](unsigned x, unsigned y) {
