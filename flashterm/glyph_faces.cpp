@@ -15,12 +15,7 @@ namespace {
 constexpr FT_UInt kDpi = 120;
 constexpr FT_Error kUnknownFileFormat = 2;
 
-// An open face and how its glyphs are brought to the terminal's size: a face of fixed sizes
-// only is shrunk from its nearest one when that is larger.
-struct Face {
-    FT_Face face = nullptr;
-    double scale = 1.0;
-};
+using Face = DrawingFace;
 
 FT_Library g_library = nullptr;
 Face g_main;
@@ -78,7 +73,27 @@ Face open_fallback(const hu::fonts::FontFile& file) {
 bool render_from(const Face& face, uint32_t code, RenderedGlyph* glyph) {
     if (face.face == nullptr) return false;
     FT_UInt index = FT_Get_Char_Index(face.face, code);
-    if (index == 0 || FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) != 0) return false;
+    return index != 0 && render_index(face, index, glyph);
+}
+
+// In place of a font that cannot be used, the host's default face, said on standard error
+// with why (a terminal without text shows nothing of the flash). False when there is none.
+bool use_default_face(const std::string& asked, const char* why) {
+    std::optional<hu::fonts::FontFile> host = hu::fonts::defaultFace();
+    g_main = Face{host ? open_face(host->path.c_str(), host->face_index) : nullptr};
+    if (g_main.face == nullptr) {
+        fprintf(stderr, "FreeType: '%s' %s and there is no default font\n", asked.c_str(), why);
+        return false;
+    }
+    fprintf(stderr, "FreeType: '%s' %s; using the default font '%s'\n", asked.c_str(), why, host->path.c_str());
+    g_main_file = host->path;
+    return true;
+}
+
+}  // namespace
+
+bool render_index(const DrawingFace& face, unsigned index, RenderedGlyph* glyph) {
+    if (face.face == nullptr || FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) != 0) return false;
     const FT_GlyphSlot slot = face.face->glyph;
     glyph->bitmap_width = static_cast<int>(slot->bitmap.width);
     glyph->bitmap_height = static_cast<int>(slot->bitmap.rows);
@@ -98,22 +113,6 @@ bool render_from(const Face& face, uint32_t code, RenderedGlyph* glyph) {
     }
     return true;
 }
-
-// In place of a font that cannot be used, the host's default face, said on standard error
-// with why (a terminal without text shows nothing of the flash). False when there is none.
-bool use_default_face(const std::string& asked, const char* why) {
-    std::optional<hu::fonts::FontFile> host = hu::fonts::defaultFace();
-    g_main = Face{host ? open_face(host->path.c_str(), host->face_index) : nullptr};
-    if (g_main.face == nullptr) {
-        fprintf(stderr, "FreeType: '%s' %s and there is no default font\n", asked.c_str(), why);
-        return false;
-    }
-    fprintf(stderr, "FreeType: '%s' %s; using the default font '%s'\n", asked.c_str(), why, host->path.c_str());
-    g_main_file = host->path;
-    return true;
-}
-
-}  // namespace
 
 bool open_faces(const char* font_path) {
     FT_Error error = FT_Init_FreeType(&g_library);
@@ -173,15 +172,21 @@ bool size_faces(int font_size, FaceMetrics* metrics) {
 
 bool faces_open() { return g_main.face != nullptr; }
 
-bool render_glyph(uint32_t code, RenderedGlyph* glyph) {
-    if (render_from(g_main, code, glyph)) return true;
-    if (g_main.face == nullptr) return false;
+const DrawingFace* face_for(uint32_t code) {
+    if (g_main.face == nullptr) return nullptr;
+    if (FT_Get_Char_Index(g_main.face, code) != 0) return &g_main;
     std::optional<hu::fonts::FontFile> file = hu::fonts::forCharacter(code);
-    if (!file || (file->path == g_main_file && file->face_index == 0)) return false;
+    if (!file || (file->path == g_main_file && file->face_index == 0)) return nullptr;
     auto key = std::make_pair(file->path, file->face_index);
     auto found = g_fallbacks.find(key);
     if (found == g_fallbacks.end()) found = g_fallbacks.emplace(key, open_fallback(*file)).first;
-    return render_from(found->second, code, glyph);
+    const Face& face = found->second;
+    return face.face != nullptr && FT_Get_Char_Index(face.face, code) != 0 ? &face : nullptr;
+}
+
+bool render_glyph(uint32_t code, RenderedGlyph* glyph) {
+    const DrawingFace* face = face_for(code);
+    return face != nullptr && render_from(*face, code, glyph);
 }
 
 void close_faces() {

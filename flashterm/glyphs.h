@@ -38,8 +38,10 @@ bool build_glyphs(int font_size);
 void release_font();
 
 // Texts are read as characters (text_chars.h): control and format characters draw nothing, a
-// tab moves on to the next tab stop, a combining mark sits on the character before it, and a
-// character no font has shows as a replacement glyph.
+// tab moves on to the next tab stop, a combining accent sits on the character before it, and a
+// character no font has shows as a replacement glyph. A text with right-to-left characters or
+// other marks is shaped (text_shaping.h): drawn in reading order, letters joined and marks
+// placed by the font.
 int text_width(const char* text);
 // How many leading bytes of text fit strictly inside width, stopping before a newline; never
 // part of a character.

@@ -417,6 +417,47 @@ TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
               inkRows(frame, 0, kW, rowY(7), rowY(7) + lh(), kBackground).second);
 }
 
+// Right-to-left text is drawn in reading order, Arabic letters joined and marks placed on
+// their letters, each judged against another line of the same frame.
+TEST_F(TerminalScreen, RightToLeftTextReadsRightAndItsLettersJoinAndCarryTheirMarks) {
+    const std::vector<std::string> lines = {
+        "\xD7\x90\xD7\x91 12",                          // 0: אב 12 (right to left, a number inside)
+        "\xE2\x80\xAD" "12 \xD7\x91\xD7\x90\xE2\x80\xAC",  // 1: the same forced left to right: 12 בא
+        "\xD8\xA8\xD8\xA8\xD8\xA8",                    // 2: ببب, joined
+        "\xD7\x91\xD6\xB8",                              // 3: ב with qamats below
+        "\xD7\x91",                                        // 4: ב alone
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    RunningTerminal terminal;
+    ASSERT_TRUE(terminal.up()) << terminal.log();
+    ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+    hu::png::Image frame = frameAfterTick(terminal);
+    auto row = [&](int k) { return std::pair{rowY(k), rowY(k) + lh()}; };
+
+    // The visual order of a right-to-left line is that of its letters reversed, with the number
+    // kept left to right.
+    EXPECT_GE(inkRows(frame, 0, kW, row(0).first, row(0).second, kBackground).first, 0) << "nothing drawn";
+    EXPECT_TRUE(sameRows(frame, 0, kW, rowY(0), rowY(1), lh()));
+
+    // Joined letters leave no empty column inside the word.
+    int right = rightmostInk(frame, row(2).first, row(2).second, kBackground);
+    ASSERT_GE(right, 0) << "nothing drawn";
+    int gaps = 0;
+    int left = 0;
+    while (rightmostInk(frame, row(2).first, row(2).second, kBackground, left, left + 1) < 0) ++left;
+    for (int x = left; x < right; ++x) {
+        if (rightmostInk(frame, row(2).first, row(2).second, kBackground, x, x + 1) < 0) ++gaps;
+    }
+    EXPECT_EQ(gaps, 0) << "letters not joined";
+
+    // The point sits under its letter: no wider, ink lower.
+    EXPECT_EQ(rightmostInk(frame, row(3).first, row(3).second, kBackground),
+              rightmostInk(frame, row(4).first, row(4).second, kBackground));
+    EXPECT_LT(inkRows(frame, 0, kW, row(3).first, row(3).second, kBackground).first - rowY(3),
+              inkRows(frame, 0, kW, row(4).first, row(4).second, kBackground).first - rowY(4));
+}
+
 // Far more characters than the atlas holds at once: those dropped come back when used again.
 TEST_F(TerminalScreen, CharactersKeepTheirShapesWhenTheAtlasIsFull) {
     if (!flashterm_test::hostHasFontFor(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
