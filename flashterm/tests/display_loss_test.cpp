@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hu/devctl.h"
 #include "running_terminal.h"
@@ -17,19 +18,33 @@ namespace {
 using flashterm_test::RunningTerminal;
 using Clock = std::chrono::steady_clock;
 
-// Generous: the loss is noticed at the next frame, a second away at most.
+// Generous: the loss is noticed at the next tick, a second away at most.
 constexpr auto kNoticed = std::chrono::seconds(5);
 constexpr auto kAMoment = std::chrono::seconds(3);
 
 TEST(TerminalDisplayLoss, EndsWithOneLineNamingTheDisplayAndHoldsNoClient) {
-    for (int sig : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(strsignal(sig));
-        RunningTerminal terminal;
+    hu::testing::TempRoot files;
+    const std::string logo = files.path() + "/logo.png";
+    hu::png::Image image;
+    image.width = image.height = 2;
+    image.rgba.assign(16, 0xFF);
+    ASSERT_TRUE(hu::png::writeAtomically(logo, image));
+    struct Case {
+        int sig;
+        std::vector<std::string> args;
+    } cases[] = {
+        {SIGTERM, {}},
+        {SIGKILL, {}},
+        {SIGKILL, {"-l", logo, "-t", "100"}},  // the logo stays: no frame is drawn meanwhile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.args.empty() ? "" : ", with a logo"));
+        RunningTerminal terminal(c.args);
         ASSERT_TRUE(terminal.up()) << terminal.log();
         ASSERT_TRUE(terminal.nextTick());
         ASSERT_EQ(terminal.addBar("bar", "Bar", 10), EOK);
         Clock::time_point lost = Clock::now();
-        terminal.stopDisplay(sig);
+        terminal.stopDisplay(c.sig);
 
         // A client busy at that moment is answered or refused, not held.
         Clock::time_point asked = Clock::now();
