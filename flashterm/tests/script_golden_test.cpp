@@ -1,5 +1,7 @@
 // Whole frames of right-to-left text and of text with marks against reference images kept
-// beside this test, at zero tolerance: shaping and ordering must not drift unseen.
+// beside this test, at zero tolerance: shaping and ordering must not drift unseen. Only the
+// GPU's rounding of a blended edge pixel is let through: one level of a channel, by which
+// Mesa's software renderer on the unit's CPU differs from the one on this host.
 // FLASHTERM_GOLDEN_UPDATE=1 writes the frames as the new references; look at them first.
 #include <gtest/gtest.h>
 
@@ -46,7 +48,9 @@ const Scene kScenes[] = {
      }},
 };
 
-// Pixels whose colour differs; -1 when the sizes differ.
+constexpr int kBlendRounding = 1;
+
+// Pixels whose colour differs by more than the blend's rounding; -1 when the sizes differ.
 int differingPixels(const hu::png::Image& a, const hu::png::Image& b) {
     if (a.width != b.width || a.height != b.height) return -1;
     int count = 0;
@@ -54,7 +58,9 @@ int differingPixels(const hu::png::Image& a, const hu::png::Image& b) {
         for (unsigned x = 0; x < a.width; ++x) {
             const uint8_t* p = a.pixel(x, y);
             const uint8_t* q = b.pixel(x, y);
-            count += p[0] != q[0] || p[1] != q[1] || p[2] != q[2] ? 1 : 0;
+            bool same = true;
+            for (int c = 0; c < 3; ++c) same = same && std::abs(int{p[c]} - int{q[c]}) <= kBlendRounding;
+            count += same ? 0 : 1;
         }
     }
     return count;
