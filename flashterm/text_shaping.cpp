@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -118,15 +119,15 @@ std::vector<ShapedGlyph> shape_line(const char* text, size_t length) {
             runs.back().to = i + 1;
         }
     }
-    // Visual order: from the highest level down to the lowest odd one, every stretch of runs
-    // at that level or above is reversed.
-    FriBidiLevel highest = 0;
-    FriBidiLevel lowest_odd = 255;
+    // Visual order: from the highest level down to the lowest odd level on the line, every
+    // stretch of runs at that level or above is reversed.
+    int highest = 0;
+    int lowest = INT_MAX;
     for (const Run& run : runs) {
-        highest = std::max(highest, run.level);
-        if ((run.level & 1) != 0) lowest_odd = std::min(lowest_odd, run.level);
+        highest = std::max(highest, static_cast<int>(run.level));
+        lowest = std::min(lowest, static_cast<int>(run.level));
     }
-    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+    for (int level = highest; level >= (lowest | 1); --level) {
         for (size_t i = 0; i < runs.size();) {
             if (runs[i].level < level) {
                 ++i;

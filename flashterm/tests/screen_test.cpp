@@ -426,6 +426,8 @@ TEST_F(TerminalScreen, RightToLeftTextReadsRightAndItsLettersJoinAndCarryTheirMa
         "\xD8\xA8\xD8\xA8\xD8\xA8",                    // 2: ببب, joined
         "\xD7\x91\xD6\xB8",                              // 3: ב with qamats below
         "\xD7\x91",                                        // 4: ב alone
+        "A \xD7\x90\xD7\x91 12 B",                       // 5: A אב 12 B (a number inside the Hebrew)
+        "\xE2\x80\xAD" "A 12 \xD7\x91\xD7\x90 B\xE2\x80\xAC",  // 6: the same forced left to right
     };
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -435,10 +437,11 @@ TEST_F(TerminalScreen, RightToLeftTextReadsRightAndItsLettersJoinAndCarryTheirMa
     hu::png::Image frame = frameAfterTick(terminal);
     auto row = [&](int k) { return std::pair{rowY(k), rowY(k) + lh()}; };
 
-    // The visual order of a right-to-left line is that of its letters reversed, with the number
-    // kept left to right.
+    // The visual order of right-to-left text is that of its letters reversed, with a number
+    // inside kept left to right, in a right-to-left line and in a left-to-right one.
     EXPECT_GE(inkRows(frame, 0, kW, row(0).first, row(0).second, kBackground).first, 0) << "nothing drawn";
     EXPECT_TRUE(sameRows(frame, 0, kW, rowY(0), rowY(1), lh()));
+    EXPECT_TRUE(sameRows(frame, 0, kW, rowY(5), rowY(6), lh())) << "in a left-to-right line";
 
     // Joined letters leave no empty column inside the word.
     int right = rightmostInk(frame, row(2).first, row(2).second, kBackground);
