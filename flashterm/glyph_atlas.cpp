@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -13,8 +14,9 @@ namespace {
 constexpr int kGap = 1;  // between placed glyphs, so that no quad samples a neighbour
 
 std::vector<uint8_t> g_bytes;
-int g_grid_rows = 0;
-int g_max_height = 0;
+int g_kept_rows = 0;  // the rows of the glyphs kept for the life of the font
+bool g_keeping = true;  // glyphs being placed are kept: nothing may be dropped for them
+int g_largest = INT_MAX;
 int g_shelf_x = 0;  // the shelf being filled: its left free column, top row and height
 int g_shelf_y = 0;
 int g_shelf_height = 0;
@@ -33,30 +35,40 @@ void mark_dirty(int from, int to) {
 }
 
 void drop_placed() {
-    size_t from = static_cast<size_t>(g_grid_rows) * g_glyphs.atlas_width;
+    size_t from = static_cast<size_t>(g_kept_rows) * g_glyphs.atlas_width;
     std::fill(g_bytes.begin() + static_cast<ptrdiff_t>(from), g_bytes.end(), 0);
-    mark_dirty(g_grid_rows, g_glyphs.atlas_height);
+    mark_dirty(g_kept_rows, g_glyphs.atlas_height);
     g_shelf_x = 0;
-    g_shelf_y = g_grid_rows;
+    g_shelf_y = g_kept_rows;
     g_shelf_height = 0;
 }
 
 }  // namespace
 
-void atlas_reset(int width, int height, int grid_rows) {
+void atlas_limit(int largest) { g_largest = std::max(largest, 1); }
+
+void atlas_reset(int width, int height) {
+    width = std::min(width, g_largest);
+    height = std::min(height, g_largest);
     g_glyphs.atlas_width = width;
     g_glyphs.atlas_height = height;
     g_bytes.assign(static_cast<size_t>(width) * height, 0);
-    g_grid_rows = grid_rows;
-    g_max_height = std::max(g_max_height, height);
+    g_kept_rows = 0;
+    g_keeping = true;
     g_shelf_x = 0;
-    g_shelf_y = grid_rows;
+    g_shelf_y = 0;
     g_shelf_height = 0;
     g_uploaded_height = 0;
     g_dirty_from = g_dirty_to = 0;
 }
 
-void atlas_limit_height(int max_height) { g_max_height = std::max(max_height, g_glyphs.atlas_height); }
+void atlas_keep_placed() {
+    g_kept_rows = g_shelf_y + g_shelf_height;
+    g_keeping = false;
+    g_shelf_x = 0;
+    g_shelf_y = g_kept_rows;
+    g_shelf_height = 0;
+}
 
 void atlas_put(int x, int y, const uint8_t* coverage, int columns, int rows) {
     int shown_columns = std::min(columns, g_glyphs.atlas_width - x);
@@ -71,8 +83,8 @@ void atlas_put(int x, int y, const uint8_t* coverage, int columns, int rows) {
 bool atlas_place(int width, int height, int* x, int* y, bool* dropped) {
     *dropped = false;
     int reachable = g_glyphs.atlas_height;  // heights double
-    while (reachable * 2 <= g_max_height) reachable *= 2;
-    if (width + kGap > g_glyphs.atlas_width || g_grid_rows + height + kGap > reachable) return false;
+    while (reachable <= g_largest / 2) reachable *= 2;
+    if (width + kGap > g_glyphs.atlas_width || g_kept_rows + height + kGap > reachable) return false;
     for (;;) {
         if (g_shelf_x + width + kGap > g_glyphs.atlas_width) {  // the next shelf
             g_shelf_y += g_shelf_height;
@@ -80,9 +92,11 @@ bool atlas_place(int width, int height, int* x, int* y, bool* dropped) {
             g_shelf_height = 0;
         }
         if (g_shelf_y + height + kGap <= g_glyphs.atlas_height) break;
-        if (g_glyphs.atlas_height * 2 <= g_max_height) {
+        if (g_glyphs.atlas_height <= g_largest / 2) {
             g_glyphs.atlas_height *= 2;
             g_bytes.resize(static_cast<size_t>(g_glyphs.atlas_width) * g_glyphs.atlas_height, 0);
+        } else if (g_keeping) {
+            return false;
         } else {
             drop_placed();
             *dropped = true;

@@ -15,12 +15,7 @@ namespace {
 constexpr FT_UInt kDpi = 120;
 constexpr FT_Error kUnknownFileFormat = 2;
 
-// An open face and how its glyphs are brought to the terminal's size: a face of fixed sizes
-// only is shrunk from its nearest one when that is larger.
-struct Face {
-    FT_Face face = nullptr;
-    double scale = 1.0;
-};
+using Face = DrawingFace;
 
 FT_Library g_library = nullptr;
 Face g_main;
@@ -78,7 +73,27 @@ Face open_fallback(const hu::fonts::FontFile& file) {
 bool render_from(const Face& face, uint32_t code, RenderedGlyph* glyph) {
     if (face.face == nullptr) return false;
     FT_UInt index = FT_Get_Char_Index(face.face, code);
-    if (index == 0 || FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) != 0) return false;
+    return index != 0 && render_index(face, index, glyph);
+}
+
+// In place of a font that cannot be used, the host's default face, said on standard error
+// with why (a terminal without text shows nothing of the flash). False when there is none.
+bool use_default_face(const std::string& asked, const char* why) {
+    std::optional<hu::fonts::FontFile> host = hu::fonts::defaultFace();
+    g_main = Face{host ? open_face(host->path.c_str(), host->face_index) : nullptr};
+    if (g_main.face == nullptr) {
+        fprintf(stderr, "FreeType: '%s' %s and there is no default font\n", asked.c_str(), why);
+        return false;
+    }
+    fprintf(stderr, "FreeType: '%s' %s; using the default font '%s'\n", asked.c_str(), why, host->path.c_str());
+    g_main_file = host->path;
+    return true;
+}
+
+}  // namespace
+
+bool render_index(const DrawingFace& face, unsigned index, RenderedGlyph* glyph) {
+    if (face.face == nullptr || FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) != 0) return false;
     const FT_GlyphSlot slot = face.face->glyph;
     glyph->bitmap_width = static_cast<int>(slot->bitmap.width);
     glyph->bitmap_height = static_cast<int>(slot->bitmap.rows);
@@ -99,21 +114,12 @@ bool render_from(const Face& face, uint32_t code, RenderedGlyph* glyph) {
     return true;
 }
 
-// Start-up goes on without a font (a flash must not fail for want of one), but the person at
-// the line learns which file it was.
-void report_missing_font(const char* font_path) {
-    fprintf(stderr, "FreeType: cannot load the font '%s': no text will be shown\n", font_path);
-}
-
-}  // namespace
-
-void open_faces(const char* font_path) {
+bool open_faces(const char* font_path) {
     FT_Error error = FT_Init_FreeType(&g_library);
     if (error != 0) {
         fprintf(stderr, "FreeType: initialisation failed, error: %d\n", error);
         g_library = nullptr;
-        report_missing_font(font_path);
-        return;
+        return false;
     }
     if ((error = hu_FT_Add_Module(g_library, HU_FT_SMOOTH_RENDERER)) != 0) {
         fprintf(stderr, "FreeType: smooth renderer module insert failed, error: %d\n", error);
@@ -124,24 +130,22 @@ void open_faces(const char* font_path) {
     if ((error = hu_FT_Add_Module(g_library, HU_FT_TRUETYPE_DRIVER)) != 0) {
         fprintf(stderr, "FreeType: TrueType font driver module insert failed, error: %d\n", error);
     }
+    g_main_file = font_path;
     error = FT_New_Face(g_library, font_path, 0, &g_main.face);
+    if (error == 0) return true;
+    g_main.face = nullptr;
     if (error == kUnknownFileFormat) {
         printf("FreeType: unknown file format\n");
-    } else if (error != 0) {
+    } else {
         fprintf(stderr, "FreeType: create new face failed, error: %d\n", error);
     }
-    if (error != 0) {
-        g_main.face = nullptr;
-        report_missing_font(font_path);
-        return;
-    }
-    g_main_file = font_path;
+    return use_default_face(font_path, "cannot be loaded");
 }
 
 bool size_faces(int font_size, FaceMetrics* metrics) {
     g_font_size = font_size;
     int ppem = static_cast<int>(wanted_ppem(font_size) / 64);
-    *metrics = FaceMetrics{ppem, 0, ppem, ppem};  // without a face, bands and bars keep a height
+    *metrics = FaceMetrics{ppem, 0, ppem, ppem};
     if (g_main.face == nullptr) return false;
     FT_Error error = FT_Set_Char_Size(g_main.face, static_cast<FT_F26Dot6>(font_size) * 64, 0, kDpi, kDpi);
     if (error != 0 && size_face(&g_main, font_size) == 0) {
@@ -149,19 +153,13 @@ bool size_faces(int font_size, FaceMetrics* metrics) {
                 g_main_file.c_str(), font_size, error, g_main.face->size->metrics.y_ppem + 0L,
                 g_main.scale < 1.0 ? ", shrunk to the asked size" : "");
     } else if (error != 0) {
-        std::optional<hu::fonts::FontFile> host = hu::fonts::defaultFace();
         FT_Done_Face(g_main.face);
-        g_main = Face{host ? open_face(host->path.c_str(), host->face_index) : nullptr};
-        if (g_main.face == nullptr || size_face(&g_main, font_size) != 0) {
-            fprintf(stderr, "FreeType: '%s' takes no size (error %d) and there is no default font: no text will be shown\n",
-                    g_main_file.c_str(), error);
+        std::string why = "takes no size (error " + std::to_string(error) + ")";
+        if (!use_default_face(g_main_file, why.c_str()) || size_face(&g_main, font_size) != 0) {
             if (g_main.face != nullptr) FT_Done_Face(g_main.face);
             g_main.face = nullptr;
             return false;
         }
-        fprintf(stderr, "FreeType: '%s' takes no size (error %d); using the default font '%s'\n", g_main_file.c_str(),
-                error, host->path.c_str());
-        g_main_file = host->path;
     }
     const FT_Size_Metrics& size = g_main.face->size->metrics;
     metrics->line_height = static_cast<int>(size.height * g_main.scale / 64);
@@ -174,15 +172,21 @@ bool size_faces(int font_size, FaceMetrics* metrics) {
 
 bool faces_open() { return g_main.face != nullptr; }
 
-bool render_glyph(uint32_t code, RenderedGlyph* glyph) {
-    if (render_from(g_main, code, glyph)) return true;
-    if (g_main.face == nullptr) return false;
+const DrawingFace* face_for(uint32_t code) {
+    if (g_main.face == nullptr) return nullptr;
+    if (FT_Get_Char_Index(g_main.face, code) != 0) return &g_main;
     std::optional<hu::fonts::FontFile> file = hu::fonts::forCharacter(code);
-    if (!file || (file->path == g_main_file && file->face_index == 0)) return false;
+    if (!file || (file->path == g_main_file && file->face_index == 0)) return nullptr;
     auto key = std::make_pair(file->path, file->face_index);
     auto found = g_fallbacks.find(key);
     if (found == g_fallbacks.end()) found = g_fallbacks.emplace(key, open_fallback(*file)).first;
-    return render_from(found->second, code, glyph);
+    const Face& face = found->second;
+    return face.face != nullptr && FT_Get_Char_Index(face.face, code) != 0 ? &face : nullptr;
+}
+
+bool render_glyph(uint32_t code, RenderedGlyph* glyph) {
+    const DrawingFace* face = face_for(code);
+    return face != nullptr && render_from(*face, code, glyph);
 }
 
 void close_faces() {

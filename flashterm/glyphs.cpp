@@ -3,26 +3,39 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "glyph_atlas.h"
 #include "glyph_faces.h"
 #include "render_context.h"
 #include "text_chars.h"
+#include "text_shaping.h"
 
 GlyphTable g_glyphs;
 
 namespace {
 
 constexpr int kTabStopSpaces = 8;
-constexpr int kLargestExactTexture = 1024;
 
 // Characters beyond U+00FF, added on first use (also those no font has: they keep the
 // replacement glyph).
 std::unordered_map<uint32_t, GlyphInfo> g_added;
+// Glyphs of shaped text by face and glyph index, added and dropped with those characters.
+std::map<std::pair<const DrawingFace*, unsigned>, GlyphInfo> g_shaped;
+// Drawn for a character that no font has or that finds no room in the atlas; placed before
+// any other glyph and kept, so that such a character always shows and takes its room.
+GlyphInfo g_replacement;
+
+void forget_added() {
+    g_added.clear();
+    g_shaped.clear();
+}
 
 // Places a rendered glyph in the atlas; false when it can never fit.
 bool place(const RenderedGlyph& rendered, GlyphInfo* glyph) {
@@ -32,7 +45,7 @@ bool place(const RenderedGlyph& rendered, GlyphInfo* glyph) {
     int reserved_width = std::max(rendered.bitmap_width, rendered.width);
     int reserved_height = std::max(rendered.bitmap_height, rendered.height);
     if (!atlas_place(reserved_width, reserved_height, &x, &y, &dropped)) return false;
-    if (dropped) g_added.clear();
+    if (dropped) forget_added();
     atlas_put(x, y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
     *glyph = {x, y, rendered.width, rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
     return true;
@@ -59,14 +72,10 @@ RenderedGlyph box_glyph() {
 }
 
 // The glyph drawn for a character no font has: U+FFFD when a font has it, else a box.
-GlyphInfo replacement() {
-    auto known = g_added.find(0xFFFD);
-    if (known != g_added.end()) return known->second;
+RenderedGlyph replacement_bitmap() {
     RenderedGlyph rendered;
     if (!render_glyph(0xFFFD, &rendered)) rendered = box_glyph();
-    GlyphInfo glyph{};
-    if (place(rendered, &glyph)) g_added[0xFFFD] = glyph;
-    return glyph;
+    return rendered;
 }
 
 GlyphInfo added_glyph(uint32_t code) {
@@ -74,13 +83,26 @@ GlyphInfo added_glyph(uint32_t code) {
     if (known != g_added.end()) return known->second;
     RenderedGlyph rendered;
     GlyphInfo glyph{};
-    if (!render_glyph(code, &rendered) || !place(rendered, &glyph)) glyph = replacement();
+    if (!render_glyph(code, &rendered) || !place(rendered, &glyph)) glyph = g_replacement;
     if (is_combining(code) && glyph.advance > 0) {
         // A spacing form of the mark: moved back over the character before it.
         glyph.bearing_x -= (glyph.advance + glyph.width) / 2;
         glyph.advance = 0;
     }
     g_added[code] = glyph;
+    return glyph;
+}
+
+// A glyph of shaped text, added on first use like the characters beyond U+00FF.
+GlyphInfo shaped_glyph(const ShapedGlyph& shaped) {
+    if (shaped.face == nullptr || shaped.index == 0) return g_replacement;
+    auto key = std::make_pair(shaped.face, shaped.index);
+    auto known = g_shaped.find(key);
+    if (known != g_shaped.end()) return known->second;
+    RenderedGlyph rendered;
+    GlyphInfo glyph{};
+    if (!render_index(*shaped.face, shaped.index, &rendered) || !place(rendered, &glyph)) glyph = g_replacement;
+    g_shaped[key] = glyph;
     return glyph;
 }
 
@@ -93,16 +115,51 @@ std::optional<GlyphInfo> glyph_for(uint32_t code) {
     return added_glyph(code);
 }
 
-// How far the pen moves for a character at pen: a tab goes on to the next stop, one every
-// kTabStopSpaces spaces from the start of the text.
+// How far a tab at pen moves it: on to the next stop, one every kTabStopSpaces spaces from
+// the start of the text.
+int tab_advance(int pen) {
+    int stop = kTabStopSpaces * g_glyphs.glyphs[static_cast<unsigned char>(' ')].advance;
+    return stop > 0 ? stop - pen % stop : 0;
+}
+
+// How far the pen moves for a character at pen.
 int advance_at(uint32_t code, int pen) {
-    if (code == '\t') {
-        int stop = kTabStopSpaces * g_glyphs.glyphs[static_cast<unsigned char>(' ')].advance;
-        return stop > 0 ? stop - pen % stop : 0;
-    }
+    if (code == '\t') return tab_advance(pen);
     std::optional<GlyphInfo> glyph = glyph_for(code);
     return glyph ? glyph->advance : 0;
 }
+
+// Calls each(glyph, pen, y_offset) for the glyphs of the first length bytes of text, from left
+// to right, pen where the glyph's origin stands; returns the width. A text without
+// right-to-left characters or marks is one glyph per character in order; any other is shaped.
+template <typename Each>
+int lay_out(const char* text, size_t length, Each&& each) {
+    int pen = 0;
+    if (!needs_shaping(text, length)) {
+        for (size_t at = 0; at < length;) {
+            TextChar c = next_char(text + at);
+            at += static_cast<size_t>(c.length);
+            int advance = advance_at(c.code, pen);  // adds the glyph on first use
+            std::optional<GlyphInfo> glyph = glyph_for(c.code);
+            if (glyph) each(*glyph, pen, 0);
+            pen += advance;
+        }
+        return pen;
+    }
+    for (const ShapedGlyph& shaped : shape_line(text, length)) {
+        if (shaped.code == '\t') {
+            pen += tab_advance(pen);
+        } else if (!is_control(shaped.code) && !is_format(shaped.code)) {
+            GlyphInfo glyph = shaped_glyph(shaped);
+            each(glyph, pen + shaped.x_offset, shaped.y_offset);
+            bool replaced = shaped.face == nullptr || shaped.index == 0;
+            pen += replaced ? glyph.advance : shaped.advance;
+        }
+    }
+    return pen;
+}
+
+void no_drawing(const GlyphInfo&, int, int) {}
 
 namespace {
 
@@ -145,6 +202,19 @@ GlyphQuads g_quads;
 
 // Leading bytes of whole characters whose advances fit strictly inside width.
 int fit(const char* text, int width, bool stop_at_newline) {
+    size_t length = stop_at_newline ? strcspn(text, "\n") : strlen(text);
+    if (needs_shaping(text, length)) {
+        // Shaped, a character's room depends on its neighbours: the longest start that fits,
+        // never cut between a letter and its marks.
+        size_t taken = 0;
+        for (size_t at = 0; at < length;) {
+            at += static_cast<size_t>(next_char(text + at).length);
+            if (at < length && !starts_cluster(next_char(text + at).code)) continue;
+            if (lay_out(text, at, no_drawing) >= width) break;
+            taken = at;
+        }
+        return static_cast<int>(taken);
+    }
     int taken = 0;
     int pen = 0;
     for (const char* p = text; *p != '\0' && !(stop_at_newline && *p == '\n');) {
@@ -160,53 +230,48 @@ int fit(const char* text, int width, bool stop_at_newline) {
 
 }  // namespace
 
-void load_font(const char* font_path) { open_faces(font_path); }
+bool load_font(const char* font_path) { return open_faces(font_path); }
 
-void rasterise_glyphs(int font_size) {
-    g_added.clear();
+bool rasterise_glyphs(int font_size) {
+    forget_added();
+    forget_shaping_fonts();  // sized anew
     std::fill(std::begin(g_glyphs.glyphs), std::end(g_glyphs.glyphs), GlyphInfo{});
     FaceMetrics metrics;
     bool sized = size_faces(font_size, &metrics);
     g_glyphs.line_height = metrics.line_height;
     g_glyphs.descender = metrics.descender;
-    int cell_width = metrics.x_ppem;
-    int cell_height = metrics.y_ppem;
-    atlas_reset(power_of_two_above(16 * cell_width), power_of_two_above(16 * cell_height), 16 * cell_height);
-    if (!sized) return;  // no font: every character draws as nothing
+    // The atlas starts as wide and high as 16 x 16 em squares and grows in height as needed.
+    atlas_reset(power_of_two_above(16 * metrics.x_ppem), power_of_two_above(16 * metrics.y_ppem));
+    g_replacement = GlyphInfo{};
+    if (!sized) return false;  // every character draws as nothing
 
+    place(replacement_bitmap(), &g_replacement);
     for (uint32_t code = 0; code < 256; ++code) {
         RenderedGlyph rendered;
         if (is_control(code) || !render_glyph(code, &rendered)) continue;
-        GlyphInfo& glyph = g_glyphs.glyphs[code];
-        glyph = {static_cast<int>(code % 16) * cell_width, static_cast<int>(code / 16) * cell_height, rendered.width,
-                 rendered.height, rendered.bearing_x, rendered.bearing_y, rendered.advance};
-        atlas_put(glyph.cell_x, glyph.cell_y, rendered.coverage.data(), rendered.bitmap_width, rendered.bitmap_height);
+        // Each in a room of its own bitmap's size: a bold glyph may be wider than the em.
+        if (!place(rendered, &g_glyphs.glyphs[code])) g_glyphs.glyphs[code] = g_replacement;
     }
+    atlas_keep_placed();
+    return true;
 }
 
-void build_glyphs(int font_size) {
-    rasterise_glyphs(font_size);
-    // Glyph texels are addressed in the text shader at medium precision, exact up to 1024.
+bool build_glyphs(int font_size) {
     GLint max_texture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
-    atlas_limit_height(std::min(max_texture, kLargestExactTexture));
+    atlas_limit(std::min(static_cast<int>(max_texture), largest_exact_texture()));
+    bool sized = rasterise_glyphs(font_size);
     atlas_sync_texture();
+    return sized;
 }
 
 void release_font() {
+    forget_shaping_fonts();
     close_faces();
-    g_added.clear();
+    forget_added();
 }
 
-int text_width(const char* text) {
-    int pen = 0;
-    for (const char* p = text; *p != '\0';) {
-        TextChar c = next_char(p);
-        pen += advance_at(c.code, pen);
-        p += c.length;
-    }
-    return pen;
-}
+int text_width(const char* text) { return lay_out(text, strlen(text), no_drawing); }
 
 int fit_count(const char* text, int width) { return fit(text, width, true); }
 
@@ -231,25 +296,17 @@ void draw_text(float x, float y, const char* text, float red, float green, float
     atlas_sync_texture();
     set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
     set_pixel_transform(context->text_program);
-    int pen = 0;
-    for (const char* p = text; *p != '\0';) {
-        TextChar c = next_char(p);
-        p += c.length;
-        int advance = advance_at(c.code, pen);  // adds the glyph on first use
-        std::optional<GlyphInfo> glyph = glyph_for(c.code);
-        if (glyph) {
-            // The glyphs queued so far are drawn from the texture as it is: a glyph added may
-            // have taken the place of one of them in the atlas.
-            if (atlas_needs_sync()) {
-                g_quads.draw();
-                if (atlas_sync_texture()) {
-                    set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
-                }
+    lay_out(text, strlen(text), [&](const GlyphInfo& glyph, int pen, int y_offset) {
+        // The glyphs queued so far are drawn from the texture as it is: a glyph added may
+        // have taken the place of one of them in the atlas.
+        if (atlas_needs_sync()) {
+            g_quads.draw();
+            if (atlas_sync_texture()) {
+                set_texel_transform(context->text_program, g_glyphs.atlas_width, g_glyphs.atlas_height);
             }
-            g_quads.add(x + static_cast<float>(pen), y, *glyph);
         }
-        pen += advance;
-    }
+        g_quads.add(x + static_cast<float>(pen), y + static_cast<float>(y_offset), glyph);
+    });
     g_quads.draw();
     glDisable(GL_BLEND);
 }

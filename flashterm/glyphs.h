@@ -25,19 +25,23 @@ struct GlyphTable {
 
 extern GlyphTable g_glyphs;
 
-// FreeType with its three modules and the face of font_path. Failures are printed.
-void load_font(const char* font_path);
+// FreeType with its three modules and the face of font_path, or the host's default face when
+// that cannot be loaded. Failures are printed; false when there is no face to draw text with.
+bool load_font(const char* font_path);
 // Sizes the font to font_size points (120 dpi) and rasterises U+0000..U+00FF into g_glyphs
-// and the atlas; a character the font lacks comes from a host font that has it.
-void rasterise_glyphs(int font_size);
+// and the atlas; a character the font lacks comes from a host font that has it. False when
+// no face can be sized (then every character draws as nothing).
+bool rasterise_glyphs(int font_size);
 // rasterise_glyphs, then the atlas upload into texture 0.
-void build_glyphs(int font_size);
+bool build_glyphs(int font_size);
 // Ends the font library; no FreeType object is left and characters beyond U+00FF show as '?'.
 void release_font();
 
 // Texts are read as characters (text_chars.h): control and format characters draw nothing, a
-// tab moves on to the next tab stop, a combining mark sits on the character before it, and a
-// character no font has shows as a replacement glyph.
+// tab moves on to the next tab stop, a combining accent sits on the character before it, and a
+// character no font has shows as a replacement glyph. A text with right-to-left characters or
+// other marks is shaped (text_shaping.h): drawn in reading order, letters joined and marks
+// placed by the font.
 int text_width(const char* text);
 // How many leading bytes of text fit strictly inside width, stopping before a newline; never
 // part of a character.

@@ -43,8 +43,11 @@ int start_display(const char* program) {
         draw_logo();
     }
     // The font stays open: characters beyond the preloaded ones are rasterised on first use.
-    load_font(g_options.font_path);
-    build_glyphs(g_options.font_size);
+    // A terminal without text would show nothing of the flash: without a font it does not start.
+    if (!load_font(g_options.font_path) || !build_glyphs(g_options.font_size)) {
+        fprintf(stderr, "%s: no font to draw text with\n", program);
+        return 1;
+    }
     if (g_options.logo_path == nullptr) {
         redraw(colour_of(g_options.background), colour_of(g_options.foreground), colour_of(g_options.status_line),
                colour_of(g_options.bar_name));

@@ -1,5 +1,7 @@
 #include "render_context.h"
 
+#include <algorithm>
+
 #include "hu/kd.h"
 
 namespace {
@@ -16,8 +18,15 @@ const char kTextVertexShader[] =
     "   v_texCoord = a_texCoord; \n"
     "} \n";
 
+// Texel coordinates reach the width of the texture (an atlas or a logo as wide as the screen):
+// at medium precision (16-bit floats) the half texels beyond 1024 are lost and every other
+// column repeats its neighbour, so the shader takes high precision where the GPU has it.
 const char kTextFragmentShader[] =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH \n"
+    "precision highp float; \n"
+    "#else \n"
     "precision mediump float; \n"
+    "#endif \n"
     "varying vec2 v_texCoord; \n"
     "uniform sampler2D u_sTexture; \n"
     "uniform mat2 u_fTransform; \n"
@@ -139,6 +148,15 @@ void draw_strip(const GLfloat* xy, const GLfloat* texels) {
         glDisableVertexAttribArray(kTexCoordLocation);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+int largest_exact_texture() {
+    GLint range[2] = {0, 0};
+    GLint precision = 0;
+    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+    if (precision <= 0) glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_MEDIUM_FLOAT, range, &precision);
+    // A texel's centre, n + 0.5, is exact for every n below 2 to the precision.
+    return 1 << std::clamp(static_cast<int>(precision), 0, 30);
 }
 
 int power_of_two_above(int value) {

@@ -30,5 +30,9 @@ void set_texel_transform(GLuint program, int texture_width, int texture_height);
 // Feeds 4 vertices (x, y pairs) and optional texel pairs, and draws them as a triangle strip.
 void draw_strip(const GLfloat* xy, const GLfloat* texels);
 
+// The widest and highest texture whose every texel the text program addresses exactly (its
+// texel coordinates are floats of the fragment shader's precision).
+int largest_exact_texture();
+
 // The smallest power of two not below value (at least 1).
 int power_of_two_above(int value);

@@ -1,11 +1,14 @@
 #include "tick.h"
 
+#include "hu/kd.h"
 #include "options.h"
 #include "screen_content.h"
 #include "state_dump.h"
 #include "terminal_state.h"
 
 int on_tick(message_context_t* /*ctp*/, int /*code*/, unsigned /*flags*/, void* /*handle*/) {
+    // Also while the logo shows and nothing is drawn, a display that has gone is noticed.
+    kdPumpEvents();
     g_state.tick_count += 1;
     if (g_state.clock_running != 0) g_state.flash_seconds += 1;
     for (ScreenItem* item = g_state.items; item != nullptr; item = item->next) {

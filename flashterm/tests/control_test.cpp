@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,14 @@ TEST(FlashTermCommandLine, BadArgumentsPrintTheErrorAndTheUsage) {
 }
 
 // FlashTerm run to its end on a private X server; the terminal's path must never appear.
-hu::testing::RunResult runTerminalToItsEnd(const hu::testing::TempRoot& root, const std::vector<std::string>& args) {
+hu::testing::RunResult runTerminalToItsEnd(const hu::testing::TempRoot& root, const std::vector<std::string>& args,
+                                           const std::map<std::string, std::string>& env = {}) {
     hu::testing::XvfbServer xvfb(320, 240);
     std::vector<std::string> argv = {binPath("FlashTerm")};
     argv.insert(argv.end(), args.begin(), args.end());
     hu::testing::Process::Options options;
-    options.env = {{"DISPLAY", xvfb.display()}};
+    options.env = env;
+    options.env["DISPLAY"] = xvfb.display();
     hu::testing::RunResult result = run(argv, "", options);
     EXPECT_NE(access(root.host("/dev/FlashTerm").c_str(), F_OK), 0) << "path attached";
     return result;
@@ -139,17 +142,29 @@ TEST(FlashTermStartUp, ALogoThatCannotBeLoadedEndsTheTerminalBeforeItsPathExists
     EXPECT_EQ(result.exit_code, 255) << "a directory";
 }
 
-TEST(FlashTermStartUp, AFontThatCannotBeLoadedIsNamedAndTheTerminalStillServes) {
+TEST(FlashTermStartUp, AFontThatCannotBeLoadedGivesWayToTheDefaultFontOrTheTerminalDoesNotStart) {
     hu::testing::TempRoot files;
-    for (std::string font : {files.path() + "/missing.ttf", files.path()}) {
+    const std::string missing = files.path() + "/missing.ttf";
+    const std::string truncated = files.path() + "/truncated.ttf";
+    hu::testing::writeFile(truncated, hu::testing::readFile(flashterm_test::kFontPath).substr(0, 20000));
+    for (const std::string& font : {missing, files.path(), truncated, std::string("/proc/self/mem")}) {
         RunningTerminal terminal({"-p", font});
         ASSERT_TRUE(terminal.up()) << terminal.log();
-        ASSERT_EQ(terminal.setStatus("no font"), EOK);
-        EXPECT_EQ(field(stateAfterTick(terminal), "status"), "no font");
-        EXPECT_NE(terminal.log().find("FreeType: cannot load the font '" + font + "': no text will be shown\n"),
+        ASSERT_EQ(terminal.setStatus("default font"), EOK);
+        EXPECT_EQ(field(stateAfterTick(terminal), "status"), "default font");
+        EXPECT_NE(terminal.log().find("FreeType: '" + font + "' cannot be loaded; using the default font '"),
                   std::string::npos)
             << terminal.log();
     }
+    // No default font either: a terminal without text would show nothing, so it does not start.
+    const std::string no_fonts = files.path() + "/no-fonts.conf";
+    hu::testing::writeFile(no_fonts, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    hu::testing::RunResult result = runTerminalToItsEnd(files, {"-p", missing}, {{"FONTCONFIG_FILE", no_fonts}});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("FreeType: '" + missing + "' cannot be loaded and there is no default font\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(": no font to draw text with\n"), std::string::npos) << result.err;
 }
 
 TEST(FlashClientCommandLine, ErrorsPrintTheirLineAndExitOne) {

@@ -40,15 +40,29 @@ protected:
     }
 };
 
-TEST_F(TerminalLayout, TwelvePointsAt120DpiMakeTwentyPixelCellsInA512Atlas) {
+// The atlas starts as wide and high as 16 x 16 twenty-pixel em squares; each glyph has a room
+// of its own inside it, overlapping no other.
+TEST_F(TerminalLayout, TwelvePointsAt120DpiMakeATwentyPixelEmInA512AtlasWithARoomPerGlyph) {
     EXPECT_EQ(g_glyphs.atlas_width, 512);
     EXPECT_EQ(g_glyphs.atlas_height, 512);
     EXPECT_EQ(g_glyphs.line_height, 23);
     EXPECT_LT(g_glyphs.descender, 0);
-    const GlyphInfo& a = g_glyphs.glyphs[static_cast<unsigned char>('A')];
-    EXPECT_EQ(a.cell_x, ('A' % 16) * 20);
-    EXPECT_EQ(a.cell_y, ('A' / 16) * 20);
-    EXPECT_GT(a.advance, 0);
+    EXPECT_GT(g_glyphs.glyphs[static_cast<unsigned char>('A')].advance, 0);
+    for (unsigned i = 0; i < 256; ++i) {
+        const GlyphInfo& a = g_glyphs.glyphs[i];
+        if (a.width == 0 || a.height == 0) continue;
+        EXPECT_GE(a.cell_x, 0);
+        EXPECT_GE(a.cell_y, 0);
+        EXPECT_LE(a.cell_x + a.width, g_glyphs.atlas_width) << i;
+        EXPECT_LE(a.cell_y + a.height, g_glyphs.atlas_height) << i;
+        for (unsigned j = i + 1; j < 256; ++j) {
+            const GlyphInfo& b = g_glyphs.glyphs[j];
+            if (b.width == 0 || b.height == 0) continue;
+            bool apart = a.cell_x + a.width <= b.cell_x || b.cell_x + b.width <= a.cell_x ||
+                         a.cell_y + a.height <= b.cell_y || b.cell_y + b.height <= a.cell_y;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
+    }
 }
 
 TEST_F(TerminalLayout, FitCountTakesABytesOnlyWhileItsAdvanceIsBelowWhatRemains) {

@@ -2,6 +2,7 @@
 // tests feed it with.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ public:
 
     bool up() const { return up_; }
     std::string log() const { return terminal_->out() + terminal_->err(); }
+    std::string errors() const { return terminal_->err(); }
+    const std::string& display() const { return xvfb_.display(); }
+    // Ends the X server with sig; the terminal keeps running, or not, on its own.
+    void stopDisplay(int sig) { xvfb_.stop(sig); }
+    // The terminal's wait status, or -1 when it has not ended within timeout.
+    int waitForExit(std::chrono::milliseconds timeout) { return terminal_->wait(timeout); }
     std::string framePath() const { return root_.host("/frame.png"); }
     // The last state dump ("" before the first tick).
     std::string state() const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_faces.h"
 #include "glyphs.h"
 #include "hu/devctl.h"
 #include "running_terminal.h"
@@ -83,6 +84,16 @@ std::pair<int, int> inkRows(const hu::png::Image& frame, int x_from, int x_to, i
     }
     return rows;
 }
+
+// A font at a size as this process renders it, straight from FreeType (no atlas).
+struct SizedFont {
+    SizedFont(const std::string& path, int size) {
+        open_faces(path.c_str());
+        size_faces(size, &metrics);
+    }
+    ~SizedFont() { close_faces(); }
+    FaceMetrics metrics;
+};
 
 // The layout, computed from the real font's metrics.
 class TerminalScreen : public ::testing::Test {
@@ -291,22 +302,31 @@ TEST_F(TerminalScreen, Utf8TabsAndControlCharactersAreDrawnAsText) {
 }
 
 TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) {
+    // Fonts that cannot be loaded give way to the default font: text all the same.
+    hu::testing::TempRoot files;
+    const std::string truncated = files.path() + "/truncated.ttf";
+    const std::string font = hu::testing::readFile(kFontPath);
+    hu::testing::writeFile(truncated, font.substr(0, font.size() / 2));
+    auto gaveWay = [](const std::string& path) { return "FreeType: '" + path + "' cannot be loaded; using the default font '"; };
     struct Case {
         std::string path;
-        bool one_bit;      // every text pixel is the foreground or the background
-        const char* says;  // on standard error
-        bool text = true;  // false: no font, no text, but band and bars all the same
+        bool one_bit;              // every text pixel is the foreground or the background
+        std::string says;          // on standard error
+        bool installed = true;     // skipped when not installed
     } cases[] = {
-        {"/nonexistent/missing.ttf", false, "FreeType: cannot load the font '/nonexistent/missing.ttf'", false},
-        {kFontPath, false, nullptr},
-        {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, nullptr},
+        {"/nonexistent/missing.ttf", false, gaveWay("/nonexistent/missing.ttf"), false},
+        {files.path(), false, gaveWay(files.path()), false},
+        {truncated, false, gaveWay(truncated), false},
+        {"/proc/self/mem", false, gaveWay("/proc/self/mem"), false},  // every read fails
+        {kFontPath, false, ""},
+        {"/usr/share/fonts/opentype/terminus/terminus-normal.otb", true, ""},
         {"/usr/share/fonts/X11/misc/unifont.pcf.gz", true, "has no 12-point size (error 23); using its nearest, 16 pixels\n"},
         {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", false,
          "has no 12-point size (error 23); using its nearest, 109 pixels, shrunk to the asked size\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        if (c.text && access(c.path.c_str(), R_OK) != 0) {
+        if (c.installed && access(c.path.c_str(), R_OK) != 0) {
             std::cout << "[ SKIPPED  ] " << c.path << " is not installed (scripts/deps installs it)\n";
             continue;
         }
@@ -316,9 +336,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         ASSERT_EQ(terminal.write("|||| H"), 6);
         ASSERT_EQ(terminal.addBar("bar", "", 100), EOK);
         hu::png::Image frame = frameAfterTick(terminal);
-        if (c.says != nullptr) {
-            EXPECT_NE(terminal.log().find(c.says), std::string::npos) << terminal.log();
-        }
+        EXPECT_NE(terminal.log().find(c.says), std::string::npos) << terminal.log();
 
         int band_bottom = kH;
         while (band_bottom > 0 && rgbAt(frame, 12, band_bottom - 1) == kStatusLine) --band_bottom;
@@ -327,7 +345,7 @@ TEST_F(TerminalScreen, EveryFontGivesABandTextAndBarsAndBitmapFontsDrawCleanly) 
         while (bar_top >= 0 && runFrom10(frame, bar_top, kWhite) < 100) --bar_top;
         ASSERT_GE(bar_top, 0) << "no bar";
         std::pair<int, int> ink = inkRows(frame, 10, 300, bar_top + 1, band_bottom, kBackground);
-        ASSERT_EQ(ink.first >= 0, c.text) << "text";
+        ASSERT_GE(ink.first, 0) << "no text";
         if (!c.one_bit) continue;
         // The bars of "||||" stand upright: each row of ink has the same columns, all white.
         std::vector<int> columns;
@@ -399,6 +417,50 @@ TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
               inkRows(frame, 0, kW, rowY(7), rowY(7) + lh(), kBackground).second);
 }
 
+// Right-to-left text is drawn in reading order, Arabic letters joined and marks placed on
+// their letters, each judged against another line of the same frame.
+TEST_F(TerminalScreen, RightToLeftTextReadsRightAndItsLettersJoinAndCarryTheirMarks) {
+    const std::vector<std::string> lines = {
+        "\xD7\x90\xD7\x91 12",                          // 0: אב 12 (right to left, a number inside)
+        "\xE2\x80\xAD" "12 \xD7\x91\xD7\x90\xE2\x80\xAC",  // 1: the same forced left to right: 12 בא
+        "\xD8\xA8\xD8\xA8\xD8\xA8",                    // 2: ببب, joined
+        "\xD7\x91\xD6\xB8",                              // 3: ב with qamats below
+        "\xD7\x91",                                        // 4: ב alone
+        "A \xD7\x90\xD7\x91 12 B",                       // 5: A אב 12 B (a number inside the Hebrew)
+        "\xE2\x80\xAD" "A 12 \xD7\x91\xD7\x90 B\xE2\x80\xAC",  // 6: the same forced left to right
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    RunningTerminal terminal;
+    ASSERT_TRUE(terminal.up()) << terminal.log();
+    ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+    hu::png::Image frame = frameAfterTick(terminal);
+    auto row = [&](int k) { return std::pair{rowY(k), rowY(k) + lh()}; };
+
+    // The visual order of right-to-left text is that of its letters reversed, with a number
+    // inside kept left to right, in a right-to-left line and in a left-to-right one.
+    EXPECT_GE(inkRows(frame, 0, kW, row(0).first, row(0).second, kBackground).first, 0) << "nothing drawn";
+    EXPECT_TRUE(sameRows(frame, 0, kW, rowY(0), rowY(1), lh()));
+    EXPECT_TRUE(sameRows(frame, 0, kW, rowY(5), rowY(6), lh())) << "in a left-to-right line";
+
+    // Joined letters leave no empty column inside the word.
+    int right = rightmostInk(frame, row(2).first, row(2).second, kBackground);
+    ASSERT_GE(right, 0) << "nothing drawn";
+    int gaps = 0;
+    int left = 0;
+    while (rightmostInk(frame, row(2).first, row(2).second, kBackground, left, left + 1) < 0) ++left;
+    for (int x = left; x < right; ++x) {
+        if (rightmostInk(frame, row(2).first, row(2).second, kBackground, x, x + 1) < 0) ++gaps;
+    }
+    EXPECT_EQ(gaps, 0) << "letters not joined";
+
+    // The point sits under its letter: no wider, ink lower.
+    EXPECT_EQ(rightmostInk(frame, row(3).first, row(3).second, kBackground),
+              rightmostInk(frame, row(4).first, row(4).second, kBackground));
+    EXPECT_LT(inkRows(frame, 0, kW, row(3).first, row(3).second, kBackground).first - rowY(3),
+              inkRows(frame, 0, kW, row(4).first, row(4).second, kBackground).first - rowY(4));
+}
+
 // Far more characters than the atlas holds at once: those dropped come back when used again.
 TEST_F(TerminalScreen, CharactersKeepTheirShapesWhenTheAtlasIsFull) {
     if (!flashterm_test::hostHasFontFor(0x4E00)) GTEST_SKIP() << "no font on this host has CJK characters";
@@ -468,6 +530,67 @@ TEST_F(TerminalScreen, GlyphsKeepTheirShapesWhenTheAtlasIsEmptiedWhileAFrameIsDr
     }
 }
 
+// Sizes whose 256 first glyphs once filled the atlas to its height, leaving no room for any
+// other character (nor for the replacement glyph): each character takes its room and shows.
+TEST_F(TerminalScreen, CharactersBeyondLatin1ShowAtEverySize) {
+    const bool has_cjk = flashterm_test::hostHasFontFor(0x6B63);
+    const std::string line = has_cjk ? "A\xD0\x91\xE6\xAD\xA3X" : "A\xD0\x91X";  // AБ正X
+    for (int size : {12, 37, 38, 74, 76, 77}) {
+        SCOPED_TRACE("-f " + std::to_string(size));
+        int ppem = SizedFont(kFontPath, size).metrics.x_ppem;
+        constexpr int kTall = 2 * kH;  // room for the three lines at every size
+        RunningTerminal terminal({"-f", std::to_string(size)}, kW, kTall);
+        ASSERT_TRUE(terminal.up()) << terminal.log();
+        // Lines of the same height: a character no font has, then the Latin ones alone.
+        const std::string text = line + "\n" + "A\xF4\x8F\xBF\xBDX\nAX\n";
+        ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+        hu::png::Image frame = frameAfterTick(terminal);
+        int lh = SizedFont(kFontPath, size).metrics.line_height;
+        int p = lh + 4;
+        auto rightEdge = [&](int k) {
+            int y = kTall - (k + 2) * p;
+            return rightmostInk(frame, y, y + lh, kBackground);
+        };
+        ASSERT_GE(rightEdge(2), 0) << "no text";
+        EXPECT_GE(rightEdge(0) - rightEdge(2), (has_cjk ? 3 : 1) * ppem / 2) << "characters beyond Latin-1 lost";
+        EXPECT_GE(rightEdge(1) - rightEdge(2), ppem / 4) << "no replacement glyph";
+    }
+}
+
+// A glyph wider than the em (bold fonts have many) keeps all of its ink: each glyph has a room
+// of its own bitmap's size in the atlas, so no neighbour overwrites it. Every pixel of each
+// glyph's rectangle is compared with the glyph's own bitmap, rendered here.
+TEST_F(TerminalScreen, WideGlyphsKeepAllTheirInk) {
+    const std::string text = "W W \xC3\x86 @ \xC2\xBE m";  // W W Æ @ ¾ m
+    const uint32_t codes[] = {'W', ' ', 'W', ' ', 0xC6, ' ', '@', ' ', 0xBE, ' ', 'm'};
+    for (const char* font : {kFontPath, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+        for (int size : {12, 40, 77}) {
+            SCOPED_TRACE(std::string(font) + " -f " + std::to_string(size));
+            SizedFont reference(font, size);
+            RunningTerminal terminal({"-p", font, "-f", std::to_string(size)});
+            ASSERT_TRUE(terminal.up()) << terminal.log();
+            ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+            hu::png::Image frame = frameAfterTick(terminal);
+            const int baseline = kH - 2 * (reference.metrics.line_height + 4) - reference.metrics.descender;
+            int pen = 10;
+            int wrong = 0;
+            for (uint32_t code : codes) {
+                RenderedGlyph glyph;
+                ASSERT_TRUE(render_glyph(code, &glyph));
+                for (int r = 0; r < std::min(glyph.height, glyph.bitmap_height); ++r) {
+                    for (int c = 0; c < std::min(glyph.width, glyph.bitmap_width); ++c) {
+                        bool ink = glyph.coverage[static_cast<size_t>(r) * glyph.bitmap_width + c] != 0;
+                        bool drawn = rgbAt(frame, pen + glyph.bearing_x + c, baseline + glyph.bearing_y - 1 - r) != kBackground;
+                        if (ink != drawn && ++wrong <= 3) ADD_FAILURE() << "U+" << std::hex << code << std::dec << " at " << c << "," << r;
+                    }
+                }
+                pen += glyph.advance;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
     RunningTerminal terminal({"-R"});
     ASSERT_TRUE(terminal.up()) << terminal.log();
@@ -481,7 +604,8 @@ TEST_F(TerminalScreen, HalfWidthLaysEverythingOutInTheLeftHalf) {
 }
 
 // Every pixel of the logo frame: the image on whole pixels, centred (half a pixel rounds towards
-// the bottom-left), cut where it is larger than the screen, black around it.
+// the bottom-left), cut where it is larger than the screen, black around it; at any width the
+// screen has, each column its own.
 TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
     struct Case {
         unsigned width, height;
@@ -491,6 +615,11 @@ TEST_F(TerminalScreen, LogoIsCentredOnWholePixelsAndCutToTheScreen) {
         {37, 29, 640, 480},      // odd margins
         {32768, 1, 1024, 480},   // the widest picture read, twice the largest texture
         {4096, 4096, 640, 480},  // the most pixels read
+        // Wider than 1024 on screen: texel coordinates beyond the exact range of 16-bit floats.
+        {1025, 3, 1280, 32},
+        {1280, 5, 1280, 32},
+        {2047, 4, 2048, 16},
+        {4000, 2, 4096, 16},
     };
     // Channels name the pixel's place; blue never 0, so no texel reads as "nothing here".
     auto colour = [](unsigned x, unsigned y) {

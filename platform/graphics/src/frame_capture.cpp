@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hu/png_file.h"
+#include "x_display.h"
 
 extern "C" EGLBoolean __real_eglSwapBuffers(EGLDisplay display, EGLSurface surface);
 
@@ -36,7 +37,11 @@ void captureFrame(EGLDisplay display, EGLSurface surface, const char* path) {
 }  // namespace
 
 extern "C" EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    // A swap on a connection whose server has gone spins in the driver for seconds.
+    hu_x_display_check();
     const char* path = std::getenv("HU_SCREEN_CAPTURE");
     if (path != nullptr && *path != '\0') captureFrame(display, surface, path);
-    return __real_eglSwapBuffers(display, surface);
+    EGLBoolean swapped = __real_eglSwapBuffers(display, surface);
+    if (swapped != EGL_TRUE) hu_x_display_check();  // the server may have gone during it
+    return swapped;
 }

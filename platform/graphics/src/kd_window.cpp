@@ -31,6 +31,11 @@ T fail(KDint error, T result) {
 
 KDint kdGetError(void) { return t_error; }
 
+KDint kdPumpEvents(void) {
+    hu_x_display_check();
+    return 0;
+}
+
 void kdSetTLS(void* ptr) { t_slot = ptr; }
 void* kdGetTLS(void) { return t_slot; }
 

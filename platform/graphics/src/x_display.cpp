@@ -1,7 +1,12 @@
 #include "x_display.h"
 
 #include <EGL/egl.h>
+#include <errno.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -10,9 +15,24 @@ namespace {
 constexpr int kAttempts = 20;
 constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
 
+Display* g_opened = nullptr;
+
+// Xlib's own handler prints two lines and leaves the exit to atexit handlers that may still
+// talk to the server; this one says which display was lost and ends at once.
+int lost_display(Display* display) {
+    fprintf(stderr, "%s: lost the X display %s (its server has gone); ending\n", program_invocation_short_name,
+            DisplayString(display));
+    fflush(nullptr);
+    _exit(1);
+}
+
 Display* open_display() {
     for (int attempt = 1;; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XSetIOErrorHandler(lost_display);
+            g_opened = display;
+            return display;
+        }
         if (attempt == kAttempts) return nullptr;
         struct timespec pause = {0, kPauseNanoseconds};
         while (nanosleep(&pause, &pause) != 0) {
@@ -25,6 +45,14 @@ Display* open_display() {
 Display* hu_x_display() {
     static Display* display = open_display();
     return display;
+}
+
+void hu_x_display_check() {
+    if (g_opened == nullptr) return;
+    // Nothing is sent to this connection unasked: data waiting on it, or its end, is read at
+    // once; an end reaches lost_display.
+    struct pollfd connection = {ConnectionNumber(g_opened), POLLIN, 0};
+    if (poll(&connection, 1, 0) > 0) XSync(g_opened, False);
 }
 
 extern "C" EGLDisplay __real_eglGetDisplay(EGLNativeDisplayType display_id);

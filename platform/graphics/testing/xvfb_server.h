@@ -14,6 +14,8 @@ public:
     XvfbServer(int width, int height);
     // ":N", or empty when the server did not come up.
     const std::string& display() const { return display_; }
+    // Ends the server with sig, as a crash (SIGKILL) or a shutdown (SIGTERM) would; the wait status.
+    int stop(int sig) { return process_->stop(sig); }
 
 private:
     std::unique_ptr<Process> process_;

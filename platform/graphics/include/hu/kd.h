@@ -34,6 +34,9 @@ KDint kdSetWindowPropertyiv(KDWindow* window, KDint pname, const KDint32* param)
 KDint kdSetWindowPropertycv(KDWindow* window, KDint pname, const KDchar* param);
 // Creates and shows the native window. 0 on success, -1 on failure.
 KDint kdRealizeWindow(KDWindow* window, EGLNativeWindowType* nativewindow);
+// Takes in what the window system has sent; a display that has gone ends the process (with
+// one line naming it). 0.
+KDint kdPumpEvents(void);
 // The error of the calling thread's last failed call.
 KDint kdGetError(void);
 
