@@ -1,7 +1,7 @@
 // Whole frames of right-to-left text and of text with marks against reference images kept
-// beside this test, at zero tolerance: shaping and ordering must not drift unseen. Only the
-// GPU's rounding of a blended edge pixel is let through: one level of a channel, by which
-// Mesa's software renderer on the unit's CPU differs from the one on this host.
+// beside this test, at zero tolerance where they were made: shaping and ordering must not drift
+// unseen. Built for the unit's CPU, Mesa's software renderer rounds a blended edge pixel by one
+// level of a channel otherwise; that much, and no more, is let through there.
 // FLASHTERM_GOLDEN_UPDATE=1 writes the frames as the new references; look at them first.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,11 @@ const Scene kScenes[] = {
      }},
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+constexpr int kBlendRounding = 0;
+#else
 constexpr int kBlendRounding = 1;
+#endif
 
 // Pixels whose colour differs by more than the blend's rounding; -1 when the sizes differ.
 int differingPixels(const hu::png::Image& a, const hu::png::Image& b) {
