@@ -144,20 +144,34 @@ TEST_F(DispatchLoadTest, FullDescriptorTableIsWaitedOutWithoutSpinning) {
     EXPECT_EQ(EOK, devctl(busy, PROBE_INCREMENT, &value, sizeof value, nullptr));
     EXPECT_EQ(6, value);
 
-    // Each closed connection lets one waiting client in.
+    // Each closed connection lets one waiting client in at once: the pause of the full table
+    // ends when a descriptor frees, not when it runs out (up to a second by then).
+    auto admittedWithin = [&](int expected) {
+        const auto closed = std::chrono::steady_clock::now();
+        const bool admitted = hu::testing::waitUntil([&] { return count_served() == expected; });
+        return admitted && std::chrono::steady_clock::now() - closed < std::chrono::milliseconds(400);
+    };
     hu_close(busy);
-    ASSERT_TRUE(hu::testing::waitUntil([&] { return count_served() == 3; }));
-    for (int i = 0; i < kWaiting; ++i) {
-        if (served[i]) close(waiting[i]);
+    EXPECT_TRUE(admittedWithin(3));
+    for (int admitted = 3; admitted < kWaiting; ++admitted) {
+        for (int i = 0; i < kWaiting; ++i) {
+            if (served[i] && waiting[i] >= 0) {
+                close(waiting[i]);
+                waiting[i] = -1;
+                break;
+            }
+        }
+        EXPECT_TRUE(admittedWithin(admitted + 1)) << admitted;
     }
-    ASSERT_TRUE(hu::testing::waitUntil([&] { return count_served() == kWaiting; }));
 
     size_t refusals = 0;
     for (const auto& r : hu::slog::readFile(hu::slog::fallbackPath())) {
         refusals += r.text.find("/dev/probe: descriptor table full") != std::string::npos;
     }
     EXPECT_EQ(refusals, 1u);
-    for (int i = 0; i < kWaiting; ++i) close(waiting[i]);
+    for (int i = 0; i < kWaiting; ++i) {
+        if (waiting[i] >= 0) close(waiting[i]);
+    }
 }
 
 // Clients that arm a notification and go away leave no entry behind; one still connected keeps its own.
