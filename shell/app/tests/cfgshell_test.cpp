@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <sys/stat.h>
@@ -586,6 +587,31 @@ TEST(CfgshellTest, TerminationSignalEndsWithTheErrorListsStatus) {
     p.writeStdin("foo\n");
     ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#ERROR:SYNTAX ERROR \n" + kPrompt) != std::string::npos; }));
     EXPECT_EQ(1, WEXITSTATUS(p.stop(SIGTERM)));
+}
+
+// A server the shell started ends with the shell, however the shell is ended.
+TEST(CfgshellTest, AServerTheShellStartedEndsWithIt) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        TempRoot root;
+        const std::string page = "/hu_cfgshell_server_end_" + std::to_string(getpid()) + "_" + std::to_string(sig);
+        const std::string bin = hu::testing::binPath("sysetsrvora");
+        Process::Options options;
+        options.pipe_stdin = true;
+        options.env = {{"DORER_PAGE", page},
+                       {"DORER_PAGELOCK", page + "-lock"},
+                       {"PATH", bin.substr(0, bin.rfind('/')) + ":/usr/bin:/bin"}};
+        Process p({hu::testing::binPath("cfgshell"), "--noconnect"}, options);
+        p.writeStdin("sysetsrv start\n");
+        ASSERT_TRUE(hu::testing::waitUntil([&] { return p.out().find("#SERVER STARTED\n") != std::string::npos; }))
+            << p.out();
+        const std::vector<std::string> started = children(p.pid());
+        ASSERT_EQ(1u, started.size());
+        const pid_t server = std::stoi(started.front());
+        p.stop(sig);
+        EXPECT_NE(0, kill(server, 0)) << "the server still runs";
+        for (const std::string& name : {page, page + "-lock", page + "-writer"}) shm_unlink(name.c_str());
+    }
 }
 
 // At a terminal: Ctrl-D on an empty line ends the session, sh's command keeps the terminal,

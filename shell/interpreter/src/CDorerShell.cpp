@@ -9,6 +9,7 @@
 #include <new>
 
 #include "CDorerShellCommandHelp.h"
+#include "CDorerShellCommandSysetsrv.h"
 #include "DorerShellStdout.h"
 #include "qf/QFAssert.h"
 #include "qf/QFTrace.h"
@@ -90,7 +91,10 @@ void CDorerShell::requestTerminate(int reason) {
         if (mMain && mMain->interruptCommand()) return;
         if (isatty(STDIN_FILENO)) return;
     }
-    // The exit status tells whether errors were recorded, however the shell ends.
+    // However the shell ends, a server it started ends with it, as at exit (it runs in a
+    // process group of its own: the terminal's hangup does not reach it); and the exit status
+    // tells whether errors were recorded.
+    CDorerShellCommandSysetsrv::stopServer();
     NDorerShellStdout::flush();
     QFApplication::shutdown(CDorerShellCommand::getErrors().empty() ? 0 : 1);
 }
