@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_frame.h"
 #include "hu/devctl.h"
 #include "running_terminal.h"
 
@@ -123,19 +124,11 @@ TEST(TerminalGoldenFrame, FramesMatchTheirReferences) {
         ASSERT_EQ(terminal.state(), state) << "a tick came while the frame was read";
         ASSERT_EQ(items(state), scene.items);
 
-        std::string reference = std::string(FLASHTERM_GOLDEN_DIR) + "/" + scene.name + ".png";
-        const char* update = std::getenv("FLASHTERM_GOLDEN_UPDATE");
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_TRUE(hu::png::writeAtomically(reference, frame));
-            continue;
-        }
         hu::png::Image expected;
-        ASSERT_TRUE(hu::png::read(reference, &expected)) << reference;
-        int differing = differingPixels(frame, expected);
+        if (!flashterm_test::readReferenceFrame(scene.name, frame, &expected)) continue;
+        const int differing = differingPixels(frame, expected);
         if (differing < 0 || differing > kAllowedDifferingPixels) {
-            std::string actual = ::testing::TempDir() + "flashterm-" + scene.name + "-actual.png";
-            hu::png::writeAtomically(actual, frame);
-            ADD_FAILURE() << differing << " pixels differ from " << reference << "; this frame: " << actual;
+            flashterm_test::failAgainstReference(scene.name, frame, differing);
         }
     }
 }
