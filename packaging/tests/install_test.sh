@@ -14,7 +14,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 programs="cfgshell FlashTerm FlashClient hdrx-adv748x iplcheck iocprotocheck vwdtool plugctl"
 standins="sysetsrvora adv748x_chip adv748xctl slogger sloginfo hddec-client mkipl"
 expected_files() {  # <prefix> <component> <binaries>
-  for b in $3; do echo "$1/bin/$b"; done
+  for b in $3; do
+    echo "$1/bin/$b" "$1/share/man/man1/$b.1.gz" "$1/share/bash-completion/completions/$b" | tr ' ' '\n'
+  done
   echo "$1/share/doc/hu-$2/copyright"
   echo "$1/share/doc/hu-$2/changelog.gz"
 }
