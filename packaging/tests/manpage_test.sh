@@ -2,10 +2,10 @@
 # Every installed program has a manual page that man renders without a warning, and the
 # options the page lists are the ones the program's usage text names and its bash
 # completion offers: none missing, none extra, so the three cannot drift apart.
-# Usage: manpage_test.sh <bin dir> <man page dir> <completion file> <program>...
+# Usage: manpage_test.sh <objcopy> <bin dir> <man page dir> <completion file> <program>...
 set -uo pipefail
-bin=$1 mandir=$2 completion=$3
-shift 3
+objcopy=$1 bin=$2 mandir=$3 completion=$4
+shift 4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -18,7 +18,7 @@ source "$completion"
 # The program's usage text: the one it carries for the system's usage utility, and what it
 # prints when asked (or when given nothing, or an option it does not know).
 usage_text() {
-    objcopy -O binary --only-section=QNX_usage "$bin/$1" "$tmp/section" 2>/dev/null && tr -d '\0' <"$tmp/section"
+    "$objcopy" -O binary --only-section=QNX_usage "$bin/$1" "$tmp/section" 2>/dev/null && tr -d '\0' <"$tmp/section"
     local arguments
     case $1 in
         cfgshell) arguments="--noconnect --help" ;;
