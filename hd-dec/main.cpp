@@ -9,9 +9,17 @@
 #include <new>
 
 #include "adv748x.h"
+#include "hu/usage.h"
 #include "hd_dec.h"
 #include "hddec_log.h"
 #include "omap5_gpio.h"
+
+HU_USAGE("%C - driver of the ADV748x HDMI/analogue video receiver\n"
+         "\n"
+         "%C [-v level]\n"
+         "\n"
+         "Options:\n"
+         " -v level   verbosity: a sum of bits of what to log (default 0)\n");
 
 HdDecProcess* g_hd = nullptr;
 

@@ -3,7 +3,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${HU_PACKAGE_PREFIX})
 set(CPACK_PACKAGE_VERSION ${HU_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT ${HU_MAINTAINER})
-set(CPACK_PACKAGE_VENDOR "Head unit team")
+set(CPACK_PACKAGE_VENDOR ${HU_VENDOR})
 set(CPACK_COMPONENTS_ALL programs standins)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -13,7 +13,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from dpkg-shlibdeps, that is the shared libraries the binaries load.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
+# The binaries are stripped by the debug information packages: their debug information goes
+# into hu-<component>-dbgsym (found by build id), with the binutils of the target's toolchain.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
+set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/dbgsym.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 # The package's architecture is the one the compiler builds for (armhf when cross-building).

@@ -3,8 +3,19 @@
 # stand-ins (with their package documents) arrive, then runs installed programs from there
 # with nothing of the build tree on PATH.
 # Usage: install_test.sh <cmake> <build dir> [hardening-check options]
+#        install_test.sh --packages <hu-programs.deb> <hu-standins.deb> [hardening-check options]
+#        (the second form checks what the packages hold)
 set -uo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 prefix=/opt/hu
+install_component() { DESTDIR="$2" "$cmake" --install "$build" --prefix /usr --component "$1" >/dev/null; }
+install_all() { DESTDIR="$1" "$cmake" --install "$build" --prefix $prefix >/dev/null; }
+if [ "$1" = --packages ]; then
+  declare -A deb=([programs]=$2 [standins]=$3)
+  prefix=/usr
+  install_component() { dpkg-deb -x "${deb[$1]}" "$2"; }
+  install_all() { dpkg-deb -x "${deb[programs]}" "$1" && dpkg-deb -x "${deb[standins]}" "$1"; }
+  shift
+fi
 shift 2
 hardening_options=("$@")  # the checks this build cannot pass by its nature (see packaging/CMakeLists.txt)
 tmp=$(mktemp -d)
@@ -16,7 +27,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 programs="cfgshell FlashTerm FlashClient hdrx-adv748x iplcheck iocprotocheck vwdtool plugctl"
 standins="sysetsrvora adv748x_chip adv748xctl slogger sloginfo hddec-client mkipl"
 expected_files() {  # <prefix> <component> <binaries>
-  for b in $3; do echo "$1/bin/$b"; done
+  for b in $3; do
+    echo "$1/bin/$b" "$1/share/man/man1/$b.1.gz" "$1/share/bash-completion/completions/$b" | tr ' ' '\n'
+  done
   echo "$1/share/doc/hu-$2/copyright"
   echo "$1/share/doc/hu-$2/changelog.gz"
 }
@@ -29,15 +42,14 @@ check_list() {  # <what> <destdir> <expected>
 
 # Each component alone, then everything: nothing outside the two components is installed.
 for component in programs standins; do
-  DESTDIR="$tmp/$component" "$cmake" --install "$build" --prefix /usr --component $component >/dev/null ||
-    fail "install of $component"
+  install_component $component "$tmp/$component" || fail "install of $component"
 done
 check_list programs "$tmp/programs" "$(expected_files /usr programs "$programs")"
 check_list standins "$tmp/standins" "$(expected_files /usr standins "$standins")"
-DESTDIR="$tmp/all" "$cmake" --install "$build" --prefix /opt/hu >/dev/null || fail "install of everything"
-check_list everything "$tmp/all" "$(expected_files /opt/hu programs "$programs"; expected_files /opt/hu standins "$standins")"
+install_all "$tmp/all" || fail "install of everything"
+check_list everything "$tmp/all" "$(expected_files $prefix programs "$programs"; expected_files $prefix standins "$standins")"
 
-bin=$tmp/all/opt/hu/bin
+bin=$tmp/all$prefix/bin
 for b in $programs $standins; do
   [ -x "$bin/$b" ] || fail "$b is not executable"
   if readelf -d "$bin/$b" | grep -Eq 'RPATH|RUNPATH'; then fail "$b carries a run path"; fi
@@ -71,5 +83,9 @@ run "$bin/mkipl" "$tmp/ipl.bin" 120101 130101 130515 || { fail "mkipl"; cat "$tm
 run "$bin/iplcheck" "$tmp/ipl.bin" && [ "$(cat "$tmp/out")" = 130515 ] ||
   { fail "iplcheck on the image"; cat "$tmp/out" >&2; }
 run "$bin/iplcheck" -d 140101 "$tmp/ipl.bin" && fail "iplcheck took an older IPL as new enough"
+
+# man finds the installed pages by the program's name.
+man --manpath="$tmp/all$prefix/share/man" cfgshell 2>&1 | grep -q 'cfgshell - the SystemSettings Component shell' ||
+  fail "man cfgshell does not show the installed page"
 
 exit $((failures > 0))
