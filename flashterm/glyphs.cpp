@@ -202,22 +202,11 @@ GlyphQuads g_quads;
 
 // Leading bytes of whole characters whose advances fit strictly inside width.
 int fit(const char* text, int width, bool stop_at_newline) {
-    size_t length = stop_at_newline ? strcspn(text, "\n") : strlen(text);
-    if (needs_shaping(text, length)) {
-        // Shaped, a character's room depends on its neighbours: the longest start that fits,
-        // never cut between a letter and its marks.
-        size_t taken = 0;
-        for (size_t at = 0; at < length;) {
-            at += static_cast<size_t>(next_char(text + at).length);
-            if (at < length && !starts_cluster(next_char(text + at).code)) continue;
-            if (lay_out(text, at, no_drawing) >= width) break;
-            taken = at;
-        }
-        return static_cast<int>(taken);
-    }
+    auto at_end = [stop_at_newline](const char* p) { return *p == '\0' || (stop_at_newline && *p == '\n'); };
     int taken = 0;
     int pen = 0;
-    for (const char* p = text; *p != '\0' && !(stop_at_newline && *p == '\n');) {
+    const char* p = text;
+    for (; !at_end(p);) {
         TextChar c = next_char(p);
         int advance = advance_at(c.code, pen);
         if (advance >= width - pen) break;
@@ -225,7 +214,50 @@ int fit(const char* text, int width, bool stop_at_newline) {
         taken += c.length;
         p += c.length;
     }
-    return taken;
+    // Glyph by glyph unless what was looked at (what fits and the character that did not) is
+    // shaped: text further on cannot come into the row.
+    const size_t looked = static_cast<size_t>(taken) + (at_end(p) ? 0 : static_cast<size_t>(next_char(p).length));
+    if (!needs_shaping(text, looked)) return taken;
+
+    // Shaped, a character's room depends on its neighbours: the longest start that fits,
+    // never cut between a letter and its marks. A longer start is no narrower, so the ends of
+    // the clusters are searched by doubling steps, then by halves, each found only when needed:
+    // a row costs a few shapings of about its own length, not one of the whole line per
+    // character (a long line from a client would cost seconds otherwise).
+    const size_t length = stop_at_newline ? strcspn(text, "\n") : strlen(text);
+    std::vector<size_t> ends;
+    size_t scanned = 0;
+    auto end_of = [&](size_t cluster) {  // the end of the cluster-th cluster, or length
+        while (ends.size() <= cluster && scanned < length) {
+            scanned += static_cast<size_t>(next_char(text + scanned).length);
+            if (scanned >= length || starts_cluster(next_char(text + scanned).code)) ends.push_back(scanned);
+        }
+        return cluster < ends.size() ? ends[cluster] : length;
+    };
+    auto fits = [&](size_t cluster) { return lay_out(text, end_of(cluster), no_drawing) < width; };
+    size_t fitting = 0;  // the first clusters known to fit
+    size_t beyond = 0;   // from here on known not to fit; 0 until one did not
+    for (size_t step = 1;; step *= 2) {
+        const size_t probe = fitting + step - 1;
+        if (end_of(probe) == length && probe >= ends.size()) {
+            beyond = ends.size();  // past the last cluster: search what is left
+            break;
+        }
+        if (!fits(probe)) {
+            beyond = probe;
+            break;
+        }
+        fitting = probe + 1;
+    }
+    while (fitting < beyond) {
+        const size_t middle = fitting + (beyond - fitting) / 2;
+        if (fits(middle)) {
+            fitting = middle + 1;
+        } else {
+            beyond = middle;
+        }
+    }
+    return fitting == 0 ? 0 : static_cast<int>(end_of(fitting - 1));
 }
 
 }  // namespace
