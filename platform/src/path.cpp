@@ -84,56 +84,6 @@ int openRoot(const std::string& name, struct stat* st) {
     return fd;
 }
 
-bool makeRoot(const std::string& name) {
-    const bool rootByDefault = environment("HU_ROOT").empty();
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = name.find('/', pos + 1);
-        const std::string partial = name.substr(0, pos);
-        if (partial.empty()) continue;
-        const bool last = pos == std::string::npos;
-        const mode_t mode = rootByDefault && last ? 0700 : 0755;
-        if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// The prefix for the root named now; "" with errno when it cannot be used (ENOENT: there is
-// none, and `create` is false). Under g_roots_mutex.
-std::string rootPrefix(bool create) {
-    const std::string name = root();
-    struct stat st {};
-    const bool exists = stat(name.c_str(), &st) == 0;
-    if (exists) {
-        for (const OpenRoot& r : g_roots) {
-            if (r.name != name || r.dev != st.st_dev || r.ino != st.st_ino) continue;
-            // Still in the right hands: its owner may have changed them since.
-            if (fstat(r.fd, &st) == 0 && secure::trusted(st)) return r.prefix;
-            secure::refuse(secure::objectProblem("directory", name, st));
-            errno = EACCES;
-            return {};
-        }
-    } else if (!create) {
-        errno = ENOENT;  // nothing there: not looked for again by name
-        return {};
-    } else if (!makeRoot(name)) {
-        return {};
-    }
-    const int fd = openRoot(name, &st);
-    if (fd < 0) return {};
-    g_roots.push_back({name, fd, "/proc/self/fd/" + std::to_string(fd), st.st_dev, st.st_ino});
-    return g_roots.back().prefix;
-}
-
-// Every existing directory from the root down to the parent of host_path.
-bool parentsUsable(const std::string& top, const std::string& host_path) {
-    for (size_t slash = host_path.find('/', top.size()); slash != std::string::npos;
-         slash = host_path.find('/', slash + 1)) {
-        if (!usable(host_path.substr(0, slash))) return false;
-    }
-    return true;
-}
-
 // mkdir -p; refused tells whether it failed on a directory that may not be used. Checked are
 // the directories it made, host_dir itself, and those at or below `checked_from`.
 bool makeDirsChecked(const std::string& host_dir, const std::string& checked_from, bool& refused) {
@@ -156,6 +106,43 @@ bool makeDirsChecked(const std::string& host_dir, const std::string& checked_fro
     }
     struct stat st {};
     return stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The prefix for the root named now; "" with errno when it cannot be used (ENOENT: there is
+// none, and `create` is false). Under g_roots_mutex.
+std::string rootPrefix(bool create) {
+    const std::string name = root();
+    struct stat st {};
+    const bool exists = stat(name.c_str(), &st) == 0;
+    if (exists) {
+        for (const OpenRoot& r : g_roots) {
+            if (r.name != name || r.dev != st.st_dev || r.ino != st.st_ino) continue;
+            // Still in the right hands: its owner may have changed them since.
+            if (fstat(r.fd, &st) == 0 && secure::trusted(st)) return r.prefix;
+            secure::refuse(secure::objectProblem("directory", name, st));
+            errno = EACCES;
+            return {};
+        }
+    } else if (!create) {
+        errno = ENOENT;  // nothing there: not looked for again by name
+        return {};
+    } else {
+        bool refused = false;
+        if (!makeDirsChecked(name, name, refused)) return {};
+    }
+    const int fd = openRoot(name, &st);
+    if (fd < 0) return {};
+    g_roots.push_back({name, fd, "/proc/self/fd/" + std::to_string(fd), st.st_dev, st.st_ino});
+    return g_roots.back().prefix;
+}
+
+// Every existing directory from the root down to the parent of host_path.
+bool parentsUsable(const std::string& top, const std::string& host_path) {
+    for (size_t slash = host_path.find('/', top.size()); slash != std::string::npos;
+         slash = host_path.find('/', slash + 1)) {
+        if (!usable(host_path.substr(0, slash))) return false;
+    }
+    return true;
 }
 
 }  // namespace

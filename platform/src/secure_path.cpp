@@ -138,6 +138,23 @@ int openNoFollow(const std::string& host_path, int flags, mode_t mode) {
     return fd;
 }
 
+int openRegular(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        const int err = regular ? errno : EINVAL;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 int openOwnFile(const std::string& path, int flags, mode_t mode) {
     const int fd = openNoFollow(path, flags & ~O_TRUNC, mode);
     if (fd < 0) return -1;

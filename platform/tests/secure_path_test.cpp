@@ -242,3 +242,29 @@ TEST(SecurePathTest, ASemaphoreIsCheckedAsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only a regular file is opened, handed back blocking; a FIFO (with or without a writer) never
+// holds the caller, and a missing file says so.
+TEST(SecurePathTest, OpenRegularTakesOnlyARegularFile) {
+    hu::testing::TempRoot root;
+    const std::string file = root.path() + "/file", fifo = root.path() + "/fifo";
+    hu::testing::writeFile(file, "x");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const int fd = hu::secure::openRegular(file, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(0, fcntl(fd, F_GETFL) & O_NONBLOCK);
+    close(fd);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    for (const std::string& path : {fifo, root.path()}) {
+        EXPECT_EQ(-1, hu::secure::openRegular(path, O_RDONLY)) << path;
+        EXPECT_EQ(EINVAL, errno) << path;
+    }
+    close(writer);
+    EXPECT_EQ(-1, hu::secure::openRegular(fifo, O_RDONLY));
+    EXPECT_EQ(-1, hu::secure::openRegular(root.path() + "/missing", O_RDONLY));
+    EXPECT_EQ(ENOENT, errno);
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,14 +30,8 @@ constexpr png_uint_32 kMaxCachedChunks = 32;
 // Only a regular file is read; anything else (a FIFO without a writer, a device) would block
 // or never end, so it is refused before the first read.
 File openRegular(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = hu::secure::openRegular(path, O_RDONLY);
     if (fd < 0) return nullptr;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
     FILE* file = fdopen(fd, "rb");
     if (file == nullptr) close(fd);
     return File(file);

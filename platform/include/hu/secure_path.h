@@ -50,6 +50,12 @@ int openNoFollow(const std::string& host_path, int flags, mode_t mode);
 // ELOOP, or EACCES where the system refuses it first; EPERM: a file not the user's own).
 int openOwnFile(const std::string& path, int flags, mode_t mode);
 
+// open() of a file that must be a regular one: a FIFO, a terminal or a device opened to be
+// read would hold the program (for ever, without a writer) or never end. Opened without
+// waiting, checked, and handed back blocking as usual. -1 with errno: the open's own (ENOENT:
+// there is none), or EINVAL when it is no regular file.
+int openRegular(const std::string& path, int flags, mode_t mode = 0);
+
 // Creates a temporary file for writing, exclusively; a leftover of an earlier run is removed
 // first (at most once). -1 with errno on failure.
 int createTemporary(const std::string& host_path, mode_t mode);

@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+
+#include "hu/secure_path.h"
 
 namespace hu {
 
@@ -64,12 +65,10 @@ enum class FileKind { Missing, Regular, Other };
 // What path names, found without waiting: a FIFO or a terminal opened to be read would hold
 // the program before its first prompt.
 FileKind kindOf(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = hu::secure::openRegular(path, O_RDONLY);
     if (fd < 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
-    struct stat info {};
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    return regular ? FileKind::Regular : FileKind::Other;
+    return FileKind::Regular;
 }
 
 // A file the editor reads at start-up (history, key bindings): a missing one is nothing to
@@ -89,12 +88,10 @@ bool readable(const Impl& impl, const std::string& path, const char* what) {
 // started stays (each session saving only its own history would drop theirs). Sessions that
 // save at the same moment take turns on the file's lock.
 void appendToHistoryFile(Impl& impl, const std::string& line) {
-    const int fd = open(impl.history_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) close(fd);
+    const int fd = hu::secure::openRegular(impl.history_path, O_RDWR | O_CREAT, 0600);
+    if (fd < 0) {
         std::fprintf(stderr, "%s: not keeping the history in %s: %s\n", impl.program.c_str(), impl.history_path.c_str(),
-                     fd < 0 ? std::strerror(errno) : "not a regular file");
+                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
         impl.history_path.clear();
         return;
     }
