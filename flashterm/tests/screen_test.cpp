@@ -124,6 +124,18 @@ protected:
         EXPECT_TRUE(terminal.nextTick());
         return terminal.frame();
     }
+    // The frame of a terminal given these lines of text, one row each.
+    static hu::png::Image frameOfLines(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        RunningTerminal terminal;
+        if (!terminal.up()) {
+            ADD_FAILURE() << terminal.log();
+            return {};
+        }
+        EXPECT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
+        return frameAfterTick(terminal);
+    }
 };
 
 TEST_F(TerminalScreen, BackgroundFillsTheCornersInTheChosenColour) {
@@ -394,12 +406,8 @@ TEST_F(TerminalScreen, TextInAnyScriptIsDrawnFromAFontThatHasIt) {
         {"format characters take no room", 4, 5, true, 0},
         {"a character no font has: the replacement glyph", 8, 9, true, 0},
     };
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    RunningTerminal terminal;
-    ASSERT_TRUE(terminal.up()) << terminal.log();
-    ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
-    hu::png::Image frame = frameAfterTick(terminal);
+    const hu::png::Image frame = frameOfLines(lines);
+    ASSERT_EQ(frame.width, static_cast<unsigned>(kW));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needs != 0 && !flashterm_test::hostHasFontFor(c.needs)) {
@@ -429,12 +437,8 @@ TEST_F(TerminalScreen, RightToLeftTextReadsRightAndItsLettersJoinAndCarryTheirMa
         "A \xD7\x90\xD7\x91 12 B",                       // 5: A אב 12 B (a number inside the Hebrew)
         "\xE2\x80\xAD" "A 12 \xD7\x91\xD7\x90 B\xE2\x80\xAC",  // 6: the same forced left to right
     };
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    RunningTerminal terminal;
-    ASSERT_TRUE(terminal.up()) << terminal.log();
-    ASSERT_EQ(terminal.write(text), static_cast<ssize_t>(text.size()));
-    hu::png::Image frame = frameAfterTick(terminal);
+    const hu::png::Image frame = frameOfLines(lines);
+    ASSERT_EQ(frame.width, static_cast<unsigned>(kW));
     auto row = [&](int k) { return std::pair{rowY(k), rowY(k) + lh()}; };
 
     // The visual order of right-to-left text is that of its letters reversed, with a number
